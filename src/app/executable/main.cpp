@@ -1,0 +1,6 @@
+#include "host/fatal.h"
+
+int main() {
+  veldrin::host::install_fatal_terminate_handler();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The page's window commands, the close rule and the guarded quit. Main thread only.
+
+#include "common/result.h"
+#include "host/app_handle.h"
+
+namespace veldrin::app {
+
+inline constexpr const char* kQuitBlocked =
+    "Close Veldrin or wait for the active task before quitting.";
+inline constexpr const char* kQuitBlockedEvent = "launcher-quit-blocked";
+
+Status desktop_show(host::AppHandle& app);
+Status desktop_hide(host::AppHandle& app);
+Status desktop_minimize(host::AppHandle& app);
+Status desktop_start_dragging(host::AppHandle& app);
+Status desktop_toggle_maximize(host::AppHandle& app);
+
+// Refuses while a download, the game or an update is active: shows the window, emits
+// "launcher-quit-blocked" and answers kQuitBlocked. Otherwise asks the host to exit with 0.
+Status desktop_quit(host::AppHandle& app);
+
+// A close request of the window: prevented by the host, and the window hidden instead
+// (minimized when no tray host could bring it back).
+void handle_close_requested(host::Window& window);
+
+}  // namespace veldrin::app

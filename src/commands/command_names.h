@@ -1,0 +1,38 @@
+#pragma once
+// The 20 commands of the launcher and the exact match of a name against them.
+
+#include <optional>
+#include <string_view>
+
+namespace veldrin::commands {
+
+enum class Command {
+  kLaunchGame,
+  kDesktopShow,
+  kDesktopHide,
+  kDesktopQuit,
+  kLauncherHealth,
+  kDesktopMinimize,
+  kReadAuthSession,
+  kStartGameRepair,
+  kStoreAuthSession,
+  kClearAuthSession,
+  kStartGameInstall,
+  kPauseGameDownload,
+  kResumeGameDownload,
+  kCancelGameDownload,
+  kGetGameInstallation,
+  kCheckLauncherUpdate,
+  kDesktopStartDragging,
+  kDesktopToggleMaximize,
+  kInstallLauncherUpdate,
+  kValidateGameInstallation,
+};
+
+// Same length and same bytes, case-sensitive; nothing for any other name. Goes by length
+// first, so at most three whole-name comparisons and no allocation.
+std::optional<Command> match_command(std::string_view name);
+
+std::string_view command_name(Command command);
+
+}  // namespace veldrin::commands

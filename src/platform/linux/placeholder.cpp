@@ -1,0 +1,1 @@
+// Filled as platform services land.
