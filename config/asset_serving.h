@@ -3,15 +3,23 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/embedded_assets.h"
 
 namespace veldrin::config {
 
+// The page's private origin. Stable from one start to the next: local storage belongs to it.
+inline constexpr const char* kPageOrigin = "veldrin://localhost";
+
 struct ServedResponse {
   int status = 200;
   std::string mime_type;
   std::string body;
+  // Access-Control-Allow-Origin always; the entry document also carries its
+  // Content-Security-Policy.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // request_path is the address without its origin, e.g. "/admin?x=1#y".
