@@ -13,7 +13,7 @@ const EmbeddedAssetSet& embedded_asset_set() {
 std::optional<std::string> lookup_asset(const EmbeddedAssetSet&, std::string_view) { return std::nullopt; }
 
 ServedResponse serve_asset_request(const EmbeddedAssetSet&, std::string_view) {
-  return {200, "text/html", "<!doctype html><title>Veldrin Launcher</title>"};
+  return {200, "text/html", "<!doctype html><title>Veldrin Launcher</title>", {}};
 }
 
 std::string content_type_for(std::string_view, std::string_view) { return "text/html"; }
