@@ -1,0 +1,115 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEvent, type VeldrinHost } from "./bridge";
+import { WindowControls } from "./window-controls";
+import { nativeStatusStore } from "../status/native-status-store";
+
+type Invoke = (name: string, args?: unknown) => Promise<unknown>;
+
+function installHost(answer: Invoke) {
+  const spy = vi.fn(answer);
+  globalThis.__VELDRIN_HOST__ = { invoke: spy } satisfies VeldrinHost;
+  return spy;
+}
+
+afterEach(() => {
+  delete globalThis.__VELDRIN_HOST__;
+});
+
+describe("outside the desktop launcher", () => {
+  it("takes the browser fallback everywhere and invokes nothing", async () => {
+    expect(isDesktop()).toBe(false);
+    await expect(invoke("launcher_health")).rejects.toBe(NOT_IN_DESKTOP);
+    await expect(listen("launcher-quit-blocked", () => undefined)).rejects.toBe(NOT_IN_DESKTOP);
+    expect(() => {
+      WindowControls.minimize();
+      WindowControls.toggleMaximize();
+      WindowControls.closeToTray();
+    }).not.toThrow();
+    await nativeStatusStore.getState().check();
+    expect(nativeStatusStore.getState().status).toBe("browser");
+  });
+
+  it("notices a bridge installed after the page loaded, and its removal", () => {
+    expect(isDesktop()).toBe(false);
+    installHost(async () => null);
+    expect(isDesktop()).toBe(true);
+    delete globalThis.__VELDRIN_HOST__;
+    expect(isDesktop()).toBe(false);
+  });
+});
+
+describe("inside the desktop launcher", () => {
+  it("passes the command name and arguments and resolves with the answer", async () => {
+    const host = installHost(async () => ({ native_services_ready: true, phase: 1 }));
+    await expect(invoke("start_game_install", { installPath: "/games/veldrin" })).resolves.toEqual({
+      native_services_ready: true,
+      phase: 1,
+    });
+    expect(host).toHaveBeenCalledWith("start_game_install", { installPath: "/games/veldrin" });
+  });
+
+  it("rejects with the command's plain error text, not an Error", async () => {
+    installHost(() => Promise.reject("Veldrin is already running."));
+    const error = await invoke("launch_game").catch((e: unknown) => e);
+    expect(typeof error).toBe("string");
+    expect(error).toBe("Veldrin is already running.");
+  });
+
+  it("sends the window buttons' commands and ignores their failures", async () => {
+    const host = installHost(() => Promise.reject("Launcher window is unavailable."));
+    WindowControls.minimize();
+    WindowControls.toggleMaximize();
+    WindowControls.closeToTray();
+    expect(host.mock.calls.map(([name]) => name)).toEqual([
+      "desktop_minimize",
+      "desktop_toggle_maximize",
+      "desktop_hide",
+    ]);
+    await Promise.resolve();
+  });
+
+  it("reports whether the native side answered its health check", async () => {
+    installHost(async () => ({ native_services_ready: true, phase: 1 }));
+    await nativeStatusStore.getState().check();
+    expect(nativeStatusStore.getState().status).toBe("ready");
+
+    installHost(() => Promise.reject("Command launcher_health not found"));
+    await nativeStatusStore.getState().check();
+    expect(nativeStatusStore.getState().status).toBe("unavailable");
+  });
+
+  it("listens through the event module and unlistens with the same id", async () => {
+    let handler: ((event: HostEvent) => void) | undefined;
+    const host = installHost(async (name, args) => {
+      if (name === "plugin:event|listen") {
+        handler = (args as { handler: (event: HostEvent) => void }).handler;
+        return 7;
+      }
+      return null;
+    });
+    const payloads: unknown[] = [];
+    const unlisten = await listen("launcher-quit-blocked", (payload) => payloads.push(payload));
+
+    expect(host).toHaveBeenCalledWith("plugin:event|listen", {
+      event: "launcher-quit-blocked",
+      target: { kind: "Any" },
+      handler: expect.any(Function),
+    });
+    handler!({ event: "launcher-quit-blocked", id: 7, payload: "first" });
+    handler!({ event: "launcher-quit-blocked", id: 7, payload: "second" });
+    expect(payloads).toEqual(["first", "second"]);
+
+    unlisten();
+    expect(host).toHaveBeenLastCalledWith("plugin:event|unlisten", {
+      event: "launcher-quit-blocked",
+      eventId: 7,
+    });
+  });
+
+  it("passes a refused subscription on as the plain text", async () => {
+    installHost(() => Promise.reject("Command plugin:event|listen not allowed by ACL"));
+    await expect(listen("game-process-status", () => undefined)).rejects.toBe(
+      "Command plugin:event|listen not allowed by ACL",
+    );
+  });
+});

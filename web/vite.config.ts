@@ -1,0 +1,27 @@
+import { defineConfig } from "vitest/config";
+
+// The native build passes these in; a plain `vite build` gets a development build.
+const version = (process.env.VELDRIN_VERSION ?? "").trim();
+const apiBase = (process.env.VELDRIN_API_BASE ?? "").trim();
+
+export default defineConfig({
+  // The launcher embeds exactly index.html, one script and one style sheet.
+  publicDir: false,
+  define: {
+    __VELDRIN_VERSION__: JSON.stringify(version),
+    __VELDRIN_API_BASE__: JSON.stringify(apiBase),
+  },
+  oxc: {
+    jsx: { runtime: "automatic", importSource: "preact" },
+  },
+  build: {
+    target: "es2022",
+    sourcemap: false,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    include: ["src/**/*.test.ts"],
+    environment: "node",
+  },
+});
