@@ -1,13 +1,17 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEvent, type VeldrinHost } from "./bridge";
+import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEventHandler, type VeldrinHost } from "./bridge";
 import { WindowControls } from "./window-controls";
 import { nativeStatusStore } from "../status/native-status-store";
 
 type Invoke = (name: string, args?: unknown) => Promise<unknown>;
 
-function installHost(answer: Invoke) {
+function installHost(answer: Invoke, events: Partial<Pick<VeldrinHost, "listen" | "unlisten">> = {}) {
   const spy = vi.fn(answer);
-  globalThis.__VELDRIN_HOST__ = { invoke: spy } satisfies VeldrinHost;
+  globalThis.__VELDRIN_HOST__ = {
+    invoke: spy,
+    listen: events.listen ?? (() => Promise.reject("no events")),
+    unlisten: events.unlisten ?? (async () => undefined),
+  } satisfies VeldrinHost;
   return spy;
 }
 
@@ -78,38 +82,33 @@ describe("inside the desktop launcher", () => {
     expect(nativeStatusStore.getState().status).toBe("unavailable");
   });
 
-  it("listens through the event module and unlistens with the same id", async () => {
-    let handler: ((event: HostEvent) => void) | undefined;
-    const host = installHost(async (name, args) => {
-      if (name === "plugin:event|listen") {
-        handler = (args as { handler: (event: HostEvent) => void }).handler;
-        return 7;
-      }
-      return null;
+  it("passes each event's payload to the callback and unlistens with the same id", async () => {
+    let deliver: HostEventHandler | undefined;
+    const hostListen = vi.fn(async (_event: string, callback: HostEventHandler) => {
+      deliver = callback;
+      return 7;
     });
+    const hostUnlisten = vi.fn(() => Promise.reject("Command plugin:event|unlisten not found"));
+    installHost(async () => null, { listen: hostListen, unlisten: hostUnlisten });
+
     const payloads: unknown[] = [];
     const unlisten = await listen("launcher-quit-blocked", (payload) => payloads.push(payload));
+    expect(hostListen).toHaveBeenCalledWith("launcher-quit-blocked", expect.any(Function));
+    deliver!({ event: "launcher-quit-blocked", id: 7, payload: "first" });
+    deliver!({ event: "launcher-quit-blocked", id: 7, payload: { state: "EXITED" } });
+    expect(payloads).toEqual(["first", { state: "EXITED" }]);
 
-    expect(host).toHaveBeenCalledWith("plugin:event|listen", {
-      event: "launcher-quit-blocked",
-      target: { kind: "Any" },
-      handler: expect.any(Function),
-    });
-    handler!({ event: "launcher-quit-blocked", id: 7, payload: "first" });
-    handler!({ event: "launcher-quit-blocked", id: 7, payload: "second" });
-    expect(payloads).toEqual(["first", "second"]);
-
-    unlisten();
-    expect(host).toHaveBeenLastCalledWith("plugin:event|unlisten", {
-      event: "launcher-quit-blocked",
-      eventId: 7,
-    });
+    expect(() => unlisten()).not.toThrow();
+    expect(hostUnlisten).toHaveBeenCalledWith("launcher-quit-blocked", 7);
+    await Promise.resolve();
   });
 
   it("passes a refused subscription on as the plain text", async () => {
-    installHost(() => Promise.reject("Command plugin:event|listen not allowed by ACL"));
+    installHost(async () => null, {
+      listen: () => Promise.reject("Command plugin:event|listen not allowed by ACL"),
+    });
     await expect(listen("game-process-status", () => undefined)).rejects.toBe(
       "Command plugin:event|listen not allowed by ACL",
     );
-  });
+});
 });

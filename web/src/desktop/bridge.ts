@@ -14,6 +14,11 @@ export interface VeldrinHost {
   // Resolves with the command's JSON answer; rejects with its error value, which for the
   // launcher's own commands is a plain string, not an Error.
   invoke(name: string, args?: unknown): Promise<unknown>;
+  // Keeps the callback and asks the event module ("plugin:event|listen") to listen for any
+  // target; resolves with the numeric subscription id.
+  listen(event: string, callback: HostEventHandler): Promise<number>;
+  // Drops the callback and tells the event module ("plugin:event|unlisten") to stop.
+  unlisten(event: string, id: number): Promise<void>;
 }
 
 declare global {
@@ -39,18 +44,13 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 
 export type Unlisten = () => void;
 
-// Subscribes to a native event for any target. The bridge keeps the callback and hands the
-// event module a numeric id; unlisten drops the callback and tells the event module to stop.
+// Subscribes to a native event; the callback gets each event's payload. A refused
+// subscription rejects with the host's plain text. Unlistening never fails the caller.
 export async function listen<T>(event: string, onEvent: (payload: T) => void): Promise<Unlisten> {
   const bridge = host();
   if (!bridge) throw NOT_IN_DESKTOP;
-  const handler: HostEventHandler = (received) => onEvent(received.payload as T);
-  const eventId = (await bridge.invoke("plugin:event|listen", {
-    event,
-    target: { kind: "Any" },
-    handler,
-  })) as number;
+  const id = await bridge.listen(event, (received) => onEvent(received.payload as T));
   return () => {
-    bridge.invoke("plugin:event|unlisten", { event, eventId }).catch(() => undefined);
+    bridge.unlisten(event, id).catch(() => undefined);
   };
 }
