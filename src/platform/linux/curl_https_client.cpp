@@ -1,0 +1,329 @@
+// https_get over libcurl's multi interface: our own loop waits on the socket in short steps,
+// so the chunk age and keep_going are looked at even while no data arrives.
+
+#include <curl/curl.h>
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/https_client.h"
+
+namespace veldrin::platform {
+
+// The built-in root authorities, generated at build time from the distribution's bundle.
+extern const unsigned char kBuiltInRootsPem[];
+extern const std::size_t kBuiltInRootsPemSize;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPollStepMs = 20;
+
+struct CurlGlobal {
+  CurlGlobal() { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+  bool ok = false;
+};
+
+bool curl_ready() {
+  static CurlGlobal global;
+  return global.ok;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// One transfer's state, shared with curl's callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  HttpsCallbacks* callbacks = nullptr;
+  const HttpsRequest* request = nullptr;
+
+  std::vector<HttpsHeader> headers;  // of the response being received
+  bool head_complete = false;        // a final (non-1xx) head has ended
+  std::optional<HttpsHead> delivered_head;
+
+  std::vector<std::uint8_t> buffer;
+  Clock::time_point first_byte{};
+  std::uint64_t body_bytes = 0;
+
+  std::optional<HttpsEnd> own_end;  // why a callback of ours aborted the transfer
+
+  // Hands the head over once. False when the caller stopped.
+  bool deliver_head() {
+    if (delivered_head) return true;
+    HttpsHead head;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0) {
+      head.content_length = static_cast<std::uint64_t>(length);
+    }
+    head.headers = headers;
+    delivered_head = std::move(head);
+    if (callbacks->on_head && !callbacks->on_head(*delivered_head)) {
+      own_end = HttpsEnd::kStopped;
+      return false;
+    }
+    return true;
+  }
+
+  bool flush_chunk() {
+    if (buffer.empty()) return true;
+    bool go_on = !callbacks->on_chunk || callbacks->on_chunk(buffer);
+    buffer.clear();
+    if (!go_on) own_end = HttpsEnd::kStopped;
+    return go_on;
+  }
+
+  bool chunk_is_due() const {
+    return !buffer.empty() && Clock::now() - first_byte >= kHttpsChunkAge;
+  }
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {  // a new response (1xx, a followed redirect, the final)
+    transfer.headers.clear();
+    transfer.head_complete = false;
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.head_complete = status >= 200;
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+      value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                              value.back() == '\t')) {
+      value.remove_suffix(1);
+    }
+    transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+  }
+  return size * count;
+}
+
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (!transfer.deliver_head()) return CURL_WRITEFUNC_ERROR;
+  const auto& limit = transfer.request->max_body_bytes;
+  if (limit && length > *limit - std::min(*limit, transfer.body_bytes)) {
+    transfer.own_end = HttpsEnd::kTooLarge;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer.body_bytes += length;
+  auto bytes = reinterpret_cast<const std::uint8_t*>(data);
+  std::size_t taken = 0;
+  while (taken < length) {
+    if (transfer.buffer.empty()) transfer.first_byte = Clock::now();
+    std::size_t room = kHttpsChunkBytes - transfer.buffer.size();
+    std::size_t piece = std::min(room, length - taken);
+    transfer.buffer.insert(transfer.buffer.end(), bytes + taken, bytes + taken + piece);
+    taken += piece;
+    if (transfer.buffer.size() >= kHttpsChunkBytes && !transfer.flush_chunk()) {
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  if (transfer.chunk_is_due() && !transfer.flush_chunk()) return CURL_WRITEFUNC_ERROR;
+  return length;
+}
+
+std::optional<std::string> read_environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Sets every option of the request. False when curl refuses one (the client is unusable).
+bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Transfer& transfer,
+               const ProxyChoice& proxy) {
+  bool ok = true;
+  auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
+  set(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+  set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr));
+  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
+  set(curl_easy_setopt(easy, CURLOPT_PROXY, proxy.proxy.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_NOPROXY, proxy.no_proxy.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  if (request.follow_https_redirects) {
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+  } else {
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+  }
+  switch (request.trust.kind) {
+    case HttpsTrust::Kind::kSystemStore:
+      break;  // the distribution's defaults
+    case HttpsTrust::Kind::kBuiltInRoots:
+    case HttpsTrust::Kind::kPem: {
+      // Without clearing both, Debian's curl still reads its own bundle and folder.
+      set(curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr));
+      set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+      curl_blob blob{};
+      if (request.trust.kind == HttpsTrust::Kind::kBuiltInRoots) {
+        blob.data = const_cast<unsigned char*>(kBuiltInRootsPem);
+        blob.len = kBuiltInRootsPemSize;
+      } else {
+        blob.data = const_cast<char*>(request.trust.pem.data());
+        blob.len = request.trust.pem.size();
+      }
+      blob.flags = CURL_BLOB_COPY;
+      set(curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob));
+      break;
+    }
+  }
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  if (request.low_speed_time.count() > 0) {
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(request.low_speed_bytes)));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(request.low_speed_time.count())));
+  }
+  if (request.max_body_bytes && *request.max_body_bytes <= INT64_MAX) {
+    set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(*request.max_body_bytes)));
+  }
+  set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line));
+  set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+  return ok;
+}
+
+HttpsEnd end_of_failed_transfer(CURLcode code, const Transfer& transfer) {
+  if (transfer.own_end) return *transfer.own_end;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpsEnd::kTooSlow;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpsEnd::kTooLarge;
+    default:
+      return transfer.delivered_head ? HttpsEnd::kInterrupted : HttpsEnd::kNotStarted;
+  }
+}
+
+}  // namespace
+
+ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environment) {
+  auto first_set = [&](std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+      std::optional<std::string> value = environment(name);
+      if (value && !value->empty()) return *value;
+    }
+    return std::string();
+  };
+  ProxyChoice choice;
+  if (url.starts_with("https://")) {
+    choice.proxy = first_set({"HTTPS_PROXY", "https_proxy"});
+  } else if (url.starts_with("http://") && !environment("REQUEST_METHOD")) {
+    choice.proxy = first_set({"HTTP_PROXY", "http_proxy"});
+  }
+  if (choice.proxy.empty()) choice.proxy = first_set({"ALL_PROXY", "all_proxy"});
+  choice.no_proxy = first_set({"NO_PROXY", "no_proxy"});
+  return choice;
+}
+
+HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
+  HttpsOutcome outcome;
+  if (!curl_ready()) return {HttpsEnd::kUnavailable, std::nullopt};
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return {HttpsEnd::kUnavailable, std::nullopt};
+
+  // Curl sends Host and "Accept: */*" itself; extra headers go after them.
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  for (const HttpsHeader& header : request.extra_headers) {
+    std::string line = header.name + ": " + header.value;
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown == nullptr) return {HttpsEnd::kUnavailable, std::nullopt};
+    (void)headers.release();
+    headers.reset(grown);
+  }
+
+  Transfer transfer;
+  transfer.easy = easy.get();
+  transfer.callbacks = &callbacks;
+  transfer.request = &request;
+  transfer.buffer.reserve(kHttpsChunkBytes);
+  ProxyChoice proxy = choose_proxy(
+      request.url, request.environment ? EnvironmentReader(request.environment) : read_environment);
+  if (!configure(easy.get(), request, headers.get(), transfer, proxy)) {
+    return {HttpsEnd::kUnavailable, std::nullopt};
+  }
+  if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+    return {HttpsEnd::kUnavailable, std::nullopt};
+  }
+
+  std::optional<CURLcode> result;
+  int running = 1;
+  while (!result) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    if (result) break;
+    // With redirects followed a complete head may be a redirect still to come; then the head
+    // is handed over with the first body byte or at the end.
+    if (transfer.head_complete && !request.follow_https_redirects && !transfer.deliver_head()) {
+      break;
+    }
+    if (transfer.chunk_is_due() && !transfer.flush_chunk()) break;
+    if (callbacks.keep_going && !callbacks.keep_going()) {
+      transfer.own_end = HttpsEnd::kCancelled;
+      break;
+    }
+    int wait_ms = kPollStepMs;
+    if (!transfer.buffer.empty()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          kHttpsChunkAge - (Clock::now() - transfer.first_byte));
+      wait_ms = static_cast<int>(std::clamp<long long>(left.count() + 1, 1, kPollStepMs));
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), easy.get());
+
+  if (result && *result == CURLE_OK && !transfer.own_end) {
+    // Bytes buffered when the body ended are handed over, then the end.
+    if (transfer.deliver_head() && transfer.flush_chunk()) outcome.end = HttpsEnd::kComplete;
+  } else if (!transfer.own_end) {
+    // What arrived before a failure is still handed over; the failure follows. A redirect
+    // that failed to be followed is no answer of its own.
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    bool redirect_pending =
+        request.follow_https_redirects && status / 100 == 3 &&
+        std::any_of(transfer.headers.begin(), transfer.headers.end(), [](const HttpsHeader& h) {
+          return strcasecmp(h.name.c_str(), "Location") == 0;
+        });
+    if (transfer.head_complete && !redirect_pending) transfer.deliver_head();
+    if (transfer.delivered_head && !transfer.own_end) transfer.flush_chunk();
+  }
+  if (outcome.end != HttpsEnd::kComplete) {
+    outcome.end = end_of_failed_transfer(result.value_or(CURLE_ABORTED_BY_CALLBACK), transfer);
+  }
+  outcome.head = transfer.delivered_head;
+  return outcome;
+}
+
+}  // namespace veldrin::platform
