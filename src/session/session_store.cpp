@@ -3,9 +3,23 @@
 #include <array>
 
 #include "common/json_struct.h"
-#include "common/not_available.h"
+#include "platform/credential_store.h"
+#include "session/stored_session.h"
 
 namespace veldrin::session {
+
+namespace {
+
+constexpr const char* kUnavailable = "Secure session storage is unavailable";
+
+// Label first given to a new item: the user name, a dot and the service name.
+const platform::CredentialAddress& session_address() {
+  static const platform::CredentialAddress address{"Veldrin Launcher", "authenticated-session",
+                                                   "authenticated-session.Veldrin Launcher"};
+  return address;
+}
+
+}  // namespace
 
 Json to_json(const StoredAuthSession& session) {
   Json out = Json::object();
@@ -20,8 +34,41 @@ Result<StoredAuthSession> read_session_argument(const Json& value) {
   return StoredAuthSession{(*fields)[0].get<std::string>()};
 }
 
-Result<std::optional<StoredAuthSession>> read_auth_session() { return fail(kNotAvailableInThisBuild); }
-Status store_auth_session(const StoredAuthSession&) { return fail(kNotAvailableInThisBuild); }
-Status clear_auth_session() { return fail(kNotAvailableInThisBuild); }
+Result<std::optional<StoredAuthSession>> read_auth_session(platform::CredentialStore& store) {
+  if (!store.open()) return fail(kUnavailable);
+  std::optional<std::string> secret = store.read_secret(session_address());
+  if (!secret || !is_utf8(*secret)) return std::optional<StoredAuthSession>();
+  std::optional<StoredAuthSession> session = parse_session_text(*secret);
+  if (!session) return fail("Stored session is invalid");
+  return session;
+}
+
+Status store_auth_session(const StoredAuthSession& session, platform::CredentialStore& store) {
+  if (!has_token_form(session.refresh_token)) return fail("Invalid session data");
+  Result<std::string> text = write_session_text(session);
+  if (!text) return fail(text.error());
+  if (!store.open()) return fail(kUnavailable);
+  if (!fits_secret_limit(*text)) return fail("Unable to save secure session");
+  if (!store.write_secret(session_address(), *text)) return fail("Unable to save secure session");
+  return ok();
+}
+
+Status clear_auth_session(platform::CredentialStore& store) {
+  if (!store.open()) return fail(kUnavailable);
+  (void)store.delete_secret(session_address());
+  return ok();
+}
+
+Result<std::optional<StoredAuthSession>> read_auth_session() {
+  return read_auth_session(platform::secret_service_credential_store());
+}
+
+Status store_auth_session(const StoredAuthSession& session) {
+  return store_auth_session(session, platform::secret_service_credential_store());
+}
+
+Status clear_auth_session() {
+  return clear_auth_session(platform::secret_service_credential_store());
+}
 
 }  // namespace veldrin::session

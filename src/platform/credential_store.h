@@ -1,0 +1,38 @@
+#pragma once
+// The user's credential store: one secret text per fixed address (service and user name).
+// The Linux implementation keeps it in the Secret Service keyring; unit tests use a double.
+// Calls block until the store answers; they may run on any one thread at a time.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace veldrin::platform {
+
+struct CredentialAddress {
+  std::string service;
+  std::string user;
+  std::string label;  // shown by keyring managers; given to a new item only
+};
+
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // Connects to the store once per process. Fails (sentence chosen by the caller) when no
+  // store can be reached.
+  virtual Status open() = 0;
+  // The stored bytes, or nothing when there is no such credential or it cannot be read.
+  virtual std::optional<std::string> read_secret(const CredentialAddress& address) = 0;
+  // Replaces the secret of an existing credential in place (its label and other attributes
+  // stay), or creates the credential. On failure nothing was written.
+  virtual Status write_secret(const CredentialAddress& address, std::string_view text) = 0;
+  // Removes the credential; fails when there was none or it could not be removed.
+  virtual Status delete_secret(const CredentialAddress& address) = 0;
+};
+
+// The Secret Service store of the session bus, shared by the process.
+CredentialStore& secret_service_credential_store();
+
+}  // namespace veldrin::platform

@@ -1,0 +1,96 @@
+#include "session/stored_session.h"
+
+namespace veldrin::session {
+
+namespace {
+
+constexpr std::size_t kMinimumTokenLength = 40;
+
+bool is_token_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+}  // namespace
+
+bool has_token_form(std::string_view token) {
+  if (token.size() < kMinimumTokenLength) return false;
+  for (char c : token) {
+    if (!is_token_byte(c)) return false;
+  }
+  return true;
+}
+
+Result<std::string> write_session_text(const StoredAuthSession& session) {
+  if (!is_utf8(session.refresh_token)) return fail("Unable to prepare secure session");
+  return to_compact_text(to_json(session));
+}
+
+bool fits_secret_limit(std::string_view utf8_text) {
+  std::size_t units = 0;
+  for (char c : utf8_text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;  // continuation bytes add no code unit
+    units += byte >= 0xF0 ? 2 : 1;        // code points beyond the BMP take a surrogate pair
+  }
+  return units * 2 <= kSecretLimitBytes;
+}
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t extra = 0;
+    char32_t point = 0, minimum = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, point = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, point = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, point = lead & 0x07, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::optional<StoredAuthSession> parse_session_text(std::string_view text) {
+  // The reader keeps the last of repeated keys; count the field's occurrences ourselves.
+  int token_keys = 0;
+  Json::parser_callback_t count_keys = [&token_keys](int depth, Json::parse_event_t event,
+                                                     Json& parsed) {
+    if (event == Json::parse_event_t::key && depth == 1 && parsed == "refreshToken") {
+      ++token_keys;
+    }
+    return true;
+  };
+  Json value = Json::parse(text, count_keys, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+
+  const Json* token = nullptr;
+  if (value.is_object()) {
+    if (token_keys != 1) return std::nullopt;
+    token = &value["refreshToken"];
+  } else if (value.is_array()) {
+    if (value.size() != 1) return std::nullopt;
+    token = &value[0];
+  }
+  if (token == nullptr || !token->is_string()) return std::nullopt;
+  return StoredAuthSession{token->get<std::string>()};
+}
+
+}  // namespace veldrin::session
