@@ -1,10 +1,96 @@
 #include "installation/installation_queries.h"
 
-#include "common/not_available.h"
+#include <system_error>
+
+#include "filesystem/free_space.h"
+#include "filesystem/paths.h"
+#include "filesystem/text_file.h"
 
 namespace veldrin::installation {
 
-Result<Json> get_game_installation(host::AppHandle&) { return fail(kNotAvailableInThisBuild); }
-Result<Json> validate_game_installation(host::AppHandle&) { return fail(kNotAvailableInThisBuild); }
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// The installation's volume: the folder itself while it exists, else its parent.
+std::optional<std::uint64_t> installation_free_bytes(const std::string& install_path) {
+  fs::path folder(install_path);
+  std::error_code error;
+  (void)fs::status(folder, error);
+  if (error) folder = filesystem::path_parent(folder).value_or(folder);
+  return filesystem::available_space(folder);
+}
+
+}  // namespace
+
+Json to_json(const GameInstallationInfo& info) {
+  Json value = Json::object();
+  value["state"] = info.state;
+  value["installPath"] = or_null(info.install_path);
+  value["installedVersion"] = or_null(info.installed_version);
+  value["executablePath"] = or_null(info.executable_path);
+  value["requiredBytes"] = or_null(info.required_bytes);
+  value["availableBytes"] = or_null(info.available_bytes);
+  value["message"] = or_null(info.message);
+  return value;
+}
+
+Json to_json(const GameInstallationValidation& validation) {
+  Json value = Json::object();
+  value["state"] = validation.state;
+  value["message"] = validation.message;
+  value["installedVersion"] = or_null(validation.installed_version);
+  return value;
+}
+
+Result<GameInstallationInfo> get_game_installation(const DataFolder& folder) {
+  Result<fs::path> path = installation_record_path(folder);
+  if (!path) return fail(path.error());
+  std::error_code error;
+  (void)fs::status(*path, error);
+  GameInstallationInfo info;
+  if (error) {
+    info.state = "NOT_INSTALLED";
+    return info;
+  }
+  std::optional<std::string> text = filesystem::read_text_file(*path);
+  if (!text) return fail(kStoredRecordUnreadable);
+  std::optional<GameInstallMetadata> record = parse_installation_record(*text);
+  if (!record) return fail(kStoredRecordInvalid);
+
+  Result<fs::path> executable = resolve_saved_executable(*record);
+  info.state = "BROKEN";
+  info.install_path = record->install_path;
+  info.installed_version = record->version;
+  info.available_bytes = installation_free_bytes(record->install_path);
+  if (executable && fs::is_directory(record->install_path, error)) {
+    info.state = "READY";
+    info.executable_path = filesystem::path_to_text(*executable);
+  } else {
+    info.message = kBrokenInstallationMessage;
+  }
+  return info;
+}
+
+Result<GameInstallationInfo> get_game_installation(host::AppHandle& app) {
+  return get_game_installation(data_folder(app));
+}
+
+Result<GameInstallationValidation> validate_game_installation(const DataFolder& folder) {
+  Result<GameInstallMetadata> record = load_installation_record(folder);
+  if (record && resolve_saved_executable(*record)) {
+    return GameInstallationValidation{"HEALTHY", kHealthyMessage, record->version};
+  }
+  return GameInstallationValidation{"REPAIR_REQUIRED", kRepairRequiredMessage, std::nullopt};
+}
+
+Result<GameInstallationValidation> validate_game_installation(host::AppHandle& app) {
+  return validate_game_installation(data_folder(app));
+}
 
 }  // namespace veldrin::installation

@@ -1,13 +1,55 @@
 #pragma once
-// "get_game_installation" and "validate_game_installation".
+// "get_game_installation" and "validate_game_installation". Main thread (the dispatcher);
+// they only read files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "common/json.h"
 #include "common/result.h"
 #include "host/app_handle.h"
+#include "installation/installation_record.h"
 
 namespace veldrin::installation {
 
-Result<Json> get_game_installation(host::AppHandle& app);
-Result<Json> validate_game_installation(host::AppHandle& app);
+inline constexpr const char* kStoredRecordUnreadable =
+    "Stored installation information could not be read.";
+inline constexpr const char* kStoredRecordInvalid = "Stored installation information is invalid.";
+inline constexpr const char* kBrokenInstallationMessage =
+    "The saved game installation is incomplete or unsafe. Use Repair to restore a "
+    "launcher-managed installation.";
+inline constexpr const char* kHealthyMessage =
+    "The saved installation path and game executable are available.";
+inline constexpr const char* kRepairRequiredMessage =
+    "The installation is incomplete, missing its executable, or uses an unsafe path. Repair "
+    "will replace it from the verified release archive.";
+
+struct GameInstallationInfo {
+  std::string state;  // "NOT_INSTALLED", "READY" or "BROKEN"
+  std::optional<std::string> install_path;
+  std::optional<std::string> installed_version;
+  std::optional<std::string> executable_path;
+  std::optional<std::uint64_t> required_bytes;  // always empty
+  std::optional<std::uint64_t> available_bytes;
+  std::optional<std::string> message;
+};
+Json to_json(const GameInstallationInfo& info);
+
+struct GameInstallationValidation {
+  std::string state;  // "HEALTHY" or "REPAIR_REQUIRED"
+  std::string message;
+  std::optional<std::string> installed_version;
+};
+Json to_json(const GameInstallationValidation& validation);
+
+// Fails with the data folder's sentence, kStoredRecordUnreadable or kStoredRecordInvalid;
+// a missing record answers NOT_INSTALLED.
+Result<GameInstallationInfo> get_game_installation(const DataFolder& folder);
+Result<GameInstallationInfo> get_game_installation(host::AppHandle& app);
+
+// Never fails.
+Result<GameInstallationValidation> validate_game_installation(const DataFolder& folder);
+Result<GameInstallationValidation> validate_game_installation(host::AppHandle& app);
 
 }  // namespace veldrin::installation

@@ -1,0 +1,38 @@
+#pragma once
+// Extracting a release archive into a staging folder, refusing every entry that could
+// leave it and every byte beyond the budget or an entry's recorded size. Blocks the calling
+// thread. On failure nothing is removed: what earlier entries wrote stays (the caller
+// removes its staging folder); nothing is ever written outside the destination.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace veldrin::filesystem {
+
+inline constexpr const char* kArchiveNotOpened = "Downloaded archive could not be opened.";
+inline constexpr const char* kArchiveNotZip = "Downloaded archive is not a valid ZIP file.";
+// kArchiveUnreadable (digest.h): an entry that is encrypted, uses a method other than
+// stored or deflate, or cannot be opened.
+inline constexpr const char* kArchiveTooLarge = "Archive is too large to install safely.";
+inline constexpr const char* kArchiveOverBudget =
+    "There is not enough free disk space to extract this archive.";
+inline constexpr const char* kArchiveUnsafePath = "Archive contains an unsafe file path.";
+inline constexpr const char* kGameFilesNotInstalled = "Game files could not be installed.";
+
+// An entry name as a relative path that stays inside the destination: no zero byte, no
+// drive, share or root prefix, and ".." never climbing above the top. Slash and backslash
+// both separate. Nothing when unsafe. The text is returned unchanged.
+std::optional<std::string> zip_entry_safe_name(std::string_view name);
+
+// Writes each entry below destination (folder entries end with a slash or backslash; every
+// other entry becomes a regular file). budget caps the sum of the recorded sizes; each
+// entry's copy is capped at its recorded size ("Game files could not be installed.").
+Status extract_archive(const std::filesystem::path& archive,
+                       const std::filesystem::path& destination, std::uint64_t budget);
+
+}  // namespace veldrin::filesystem

@@ -1,0 +1,76 @@
+#include "filesystem/install_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "filesystem/archive.h"
+#include "filesystem/file_descriptor.h"
+#include "filesystem/paths.h"
+#include "platform/file_system.h"
+
+namespace veldrin::filesystem {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> validate_install_location(std::string_view text) {
+  fs::path folder(text);
+  std::optional<fs::path> parent = path_parent(folder);
+  if (!folder.is_absolute() || !parent) return fail(kInvalidInstallFolder);
+  std::error_code error;
+  if (!fs::is_directory(fs::status(*parent, error)) || error) {
+    return fail(kInstallParentUnavailable);
+  }
+  fs::file_status own = fs::status(folder, error);
+  if (!error && !fs::is_directory(own)) return fail(kInstallLocationNotFolder);
+  return folder;
+}
+
+Status prepare_install_folder(const fs::path& folder) {
+  std::error_code error;
+  (void)fs::status(folder, error);
+  if (error) {
+    std::error_code create_error;
+    fs::create_directories(folder, create_error);
+    if (create_error) return fail(kInstallFolderNotCreated);
+    return ok();
+  }
+  fs::directory_iterator entries(folder, error);
+  if (error) return fail(kInstallFolderUnreadable);
+  if (entries != fs::directory_iterator()) return fail(kInstallFolderNotEmpty);
+  return ok();
+}
+
+fs::path temporary_names_folder(const fs::path& folder) {
+  std::optional<fs::path> parent = path_parent(folder);
+  if (!parent) return folder;
+  std::optional<bool> mounted = platform::is_mount_point(folder);
+  if (mounted && *mounted) return folder;
+  return *parent;
+}
+
+Status create_staging_folder(const fs::path& staging) {
+  std::error_code error;
+  if (std::optional<fs::path> parent = path_parent(staging)) {
+    fs::create_directories(*parent, error);
+    if (error) return fail(kGameFilesNotInstalled);
+  }
+  // Exclusive: a folder of that name that exists already belongs to someone else.
+  if (!fs::create_directory(staging, error) || error) return fail(kGameFilesNotInstalled);
+  return ok();
+}
+
+Status make_executable(const fs::path& file) {
+  FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!descriptor.valid()) return fail(kGameFilesNotInstalled);
+  struct stat info {};
+  if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail(kGameFilesNotInstalled);
+  }
+  mode_t mode = 0755 & ~static_cast<mode_t>(platform::current_umask());
+  if (::fchmod(descriptor.get(), mode) != 0) return fail(kGameFilesNotInstalled);
+  return ok();
+}
+
+}  // namespace veldrin::filesystem

@@ -1,0 +1,66 @@
+#include "filesystem/paths.h"
+
+#include <vector>
+
+#include "filesystem/utf8.h"
+
+namespace veldrin::filesystem {
+
+namespace {
+
+// The named components of a path, without empty (trailing separator) and "." ones.
+std::vector<std::filesystem::path> named_components(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    names.push_back(part);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> path_parent(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> names = named_components(path);
+  if (names.empty()) return std::nullopt;
+  names.pop_back();
+  if (names.empty() && !path.has_root_path()) return std::nullopt;
+  std::filesystem::path parent = path.root_path();
+  for (const auto& name : names) parent /= name;
+  return parent;
+}
+
+bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& base) {
+  if (path.root_path() != base.root_path()) return false;
+  std::vector<std::filesystem::path> own = named_components(path);
+  std::vector<std::filesystem::path> prefix = named_components(base);
+  if (prefix.size() > own.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (own[i].native() != prefix[i].native()) return false;
+  }
+  return true;
+}
+
+std::filesystem::path join_relative_text(const std::filesystem::path& base,
+                                         std::string_view relative) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = relative.size();
+    std::string_view name = relative.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.emplace_back(name);
+    }
+    start = end + 1;
+  }
+  std::filesystem::path joined = base;
+  for (const auto& name : names) joined /= name;
+  return joined;
+}
+
+std::string path_to_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+
+}  // namespace veldrin::filesystem

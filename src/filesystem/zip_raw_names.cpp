@@ -1,0 +1,103 @@
+#include "filesystem/zip_raw_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace veldrin::filesystem {
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+
+std::uint64_t little_endian(const unsigned char* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+bool read_exactly(int fd, std::uint64_t offset, void* out, std::size_t length) {
+  auto* cursor = static_cast<unsigned char*>(out);
+  while (length > 0) {
+    ssize_t got = ::pread(fd, cursor, length, static_cast<off_t>(offset));
+    if (got <= 0) return false;
+    cursor += got;
+    offset += static_cast<std::uint64_t>(got);
+    length -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+struct Directory {
+  std::uint64_t offset = 0;
+  std::uint64_t entries = 0;
+};
+
+std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
+  if (file_size < kEndSize) return std::nullopt;
+  std::uint64_t tail = std::min<std::uint64_t>(file_size, kEndSize + 65535);
+  std::string buffer(tail, '\0');
+  if (!read_exactly(fd, file_size - tail, buffer.data(), tail)) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  for (std::uint64_t at = tail - kEndSize + 1; at-- > 0;) {
+    if (little_endian(bytes + at, 4) != kEndSignature) continue;
+    Directory directory{little_endian(bytes + at + 16, 4), little_endian(bytes + at + 10, 2)};
+    std::uint64_t end_offset = file_size - tail + at;
+    bool needs_zip64 = directory.offset == 0xFFFFFFFF || directory.entries == 0xFFFF;
+    if (!needs_zip64 || end_offset < 20) return directory;
+    unsigned char locator[20];
+    if (!read_exactly(fd, end_offset - 20, locator, sizeof locator) ||
+        little_endian(locator, 4) != kZip64LocatorSignature) {
+      return directory;
+    }
+    unsigned char end64[56];
+    if (!read_exactly(fd, little_endian(locator + 8, 8), end64, sizeof end64) ||
+        little_endian(end64, 4) != kZip64EndSignature) {
+      return std::nullopt;
+    }
+    return Directory{little_endian(end64 + 48, 8), little_endian(end64 + 32, 8)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<bool>> names_with_zero_byte(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size < 0) return std::nullopt;
+  std::uint64_t file_size = static_cast<std::uint64_t>(info.st_size);
+  std::optional<Directory> directory = find_directory(fd, file_size);
+  // Each entry takes at least one header, so a larger count cannot be real.
+  if (!directory || directory->entries > file_size / kCentralHeaderSize + 1) return std::nullopt;
+  std::vector<bool> flagged;
+  flagged.reserve(directory->entries);
+  std::uint64_t offset = directory->offset;
+  std::string name;
+  for (std::uint64_t i = 0; i < directory->entries; ++i) {
+    unsigned char header[kCentralHeaderSize];
+    if (!read_exactly(fd, offset, header, sizeof header) ||
+        little_endian(header, 4) != kCentralSignature) {
+      return std::nullopt;
+    }
+    std::size_t name_length = little_endian(header + 28, 2);
+    std::uint64_t extra_length = little_endian(header + 30, 2);
+    std::uint64_t comment_length = little_endian(header + 32, 2);
+    name.assign(name_length, '\0');
+    if (!read_exactly(fd, offset + kCentralHeaderSize, name.data(), name_length)) {
+      return std::nullopt;
+    }
+    flagged.push_back(std::memchr(name.data(), '\0', name_length) != nullptr);
+    offset += kCentralHeaderSize + name_length + extra_length + comment_length;
+  }
+  return flagged;
+}
+
+}  // namespace veldrin::filesystem

@@ -1,0 +1,89 @@
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "common/locked.h"
+#include "game/game_process_manager.h"
+#include "host/fatal.h"
+#include "platform/process.h"
+
+namespace veldrin::game {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the monitor thread owns until it has reported the exit.
+struct MonitorHandOver {
+  host::AppHandle* app;
+  std::shared_ptr<GameProcessManager> manager;
+  std::string game_version;
+  std::uint32_t pid;
+};
+
+void clear_running(GameProcessManager& manager) {
+  // A lock that cannot be taken leaves the flag set; every later use reports it anyway.
+  (void)with_lock(manager.mutex, kGameProcessManagerUnavailable, [&] { manager.running = false; });
+}
+
+void emit_status(host::AppHandle& app, const GameProcessStatus& status) {
+  app.emit(kGameProcessStatusEvent, to_compact_text(to_json(status)));
+}
+
+void monitor_game_exit(MonitorHandOver hand_over) {
+  platform::ProcessExit exit = platform::wait_for_process(hand_over.pid);
+  // Cleared first, so a page that launches again on the event finds the flag clear.
+  clear_running(*hand_over.manager);
+  GameProcessStatus status{"EXITED", hand_over.pid, hand_over.game_version, std::nullopt,
+                           std::nullopt};
+  if (exit.waited) {
+    status.exit_code = exit.code;
+  } else {
+    status.state = "FAILED";
+    status.error = kGameNotMonitored;
+  }
+  emit_status(*hand_over.app, status);
+}
+
+}  // namespace
+
+Result<GameLaunchResult> launch_game(host::AppHandle& app,
+                                     const std::shared_ptr<GameProcessManager>& manager) {
+  return launch_game(app, manager, installation::data_folder(app));
+}
+
+Result<GameLaunchResult> launch_game(host::AppHandle& app,
+                                     const std::shared_ptr<GameProcessManager>& manager,
+                                     const installation::DataFolder& data) {
+  Result<installation::GameInstallMetadata> record = installation::load_installation_record(data);
+  if (!record) return fail(record.error());
+  Result<fs::path> executable = installation::resolve_saved_executable(*record);
+  if (!executable) return fail(executable.error());
+  std::error_code error;
+  fs::path working_folder = fs::canonical(record->install_path, error);
+  if (error) return fail(installation::kInstallationUnavailable);
+
+  Result<bool> admitted = with_lock(manager->mutex, kGameProcessManagerUnavailable, [&] {
+    if (manager->running) return false;
+    manager->running = true;
+    return true;
+  });
+  if (!admitted) return fail(admitted.error());
+  if (!*admitted) return fail(kGameAlreadyRunning);
+
+  std::optional<std::uint32_t> pid = platform::spawn_game_process(*executable, working_folder);
+  if (!pid) {
+    clear_running(*manager);
+    return fail(kGameNotStarted);
+  }
+  // STARTED goes out before the monitor exists, so it always precedes EXITED.
+  emit_status(app, {"STARTED", *pid, record->version, std::nullopt, std::nullopt});
+  try {
+    std::thread(monitor_game_exit, MonitorHandOver{&app, manager, record->version, *pid}).detach();
+  } catch (const std::system_error&) {
+    host::fatal_error("failed to start the game monitor thread");
+  }
+  return GameLaunchResult{*pid, record->version};
+}
+
+}  // namespace veldrin::game

@@ -1,0 +1,154 @@
+#include "installation/installation_record.h"
+
+#include <array>
+#include <system_error>
+
+#include "common/json.h"
+#include "filesystem/paths.h"
+#include "filesystem/text_file.h"
+#include "installation/safe_path.h"
+#include "platform/app_data_folder.h"
+
+namespace veldrin::installation {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The JSON reader's nesting limit, the record's own object counted.
+constexpr int kMaxNesting = 128;
+constexpr std::array<const char*, 3> kRecordKeys = {"version", "installPath", "executable"};
+
+Result<fs::path> canonical_path(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::canonical(path, error);
+  if (error) return fail("unavailable");
+  return resolved;
+}
+
+}  // namespace
+
+DataFolder data_folder(host::AppHandle&) { return platform::launcher_data_folder(); }
+
+Result<fs::path> installation_record_path(const DataFolder& folder) {
+  if (!folder) return fail(folder.error());
+  return *folder / kRecordFileName;
+}
+
+std::optional<GameInstallMetadata> parse_installation_record(std::string_view text) {
+  // The reader used here would skip a byte-order mark silently.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  bool refused = false;
+  std::array<int, 3> seen{};
+  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxNesting) {
+      refused = true;
+    }
+    if (event == Json::parse_event_t::key && depth == 1) {
+      for (std::size_t i = 0; i < kRecordKeys.size(); ++i) {
+        if (parsed == kRecordKeys[i] && ++seen[i] > 1) refused = true;
+      }
+    }
+    return true;
+  };
+  Json value = Json::parse(text.begin(), text.end(), watch, false);
+  if (refused || value.is_discarded()) return std::nullopt;
+  std::array<std::string, 3> fields;
+  if (value.is_array()) {
+    if (value.size() != 3) return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!value[i].is_string()) return std::nullopt;
+      fields[i] = value[i].get<std::string>();
+    }
+  } else if (value.is_object()) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      auto found = value.find(kRecordKeys[i]);
+      if (found == value.end() || !found->is_string()) return std::nullopt;
+      fields[i] = found->get<std::string>();
+    }
+  } else {
+    return std::nullopt;
+  }
+  return GameInstallMetadata{std::move(fields[0]), std::move(fields[1]), std::move(fields[2])};
+}
+
+std::string serialize_installation_record(const GameInstallMetadata& record) {
+  Json value = Json::object();
+  value["version"] = record.version;
+  value["installPath"] = record.install_path;
+  value["executable"] = record.executable;
+  return value.dump();  // throws on text that is not UTF-8
+}
+
+Result<GameInstallMetadata> load_installation_record(const DataFolder& folder) {
+  Result<fs::path> path = installation_record_path(folder);
+  if (!path) return fail(path.error());
+  std::optional<std::string> text = filesystem::read_text_file(*path);
+  if (!text) return fail(kNoValidInstallation);
+  std::optional<GameInstallMetadata> record = parse_installation_record(*text);
+  if (!record) return fail(kNoValidInstallation);
+  return *record;
+}
+
+Result<GameInstallMetadata> load_installation_record(host::AppHandle& app) {
+  return load_installation_record(data_folder(app));
+}
+
+Status save_installation_record(const DataFolder& folder, const GameInstallMetadata& record) {
+  Result<fs::path> path = installation_record_path(folder);
+  if (!path) return fail(path.error());
+  std::optional<fs::path> holder = filesystem::path_parent(*path);
+  if (!holder) return fail(platform::kLauncherDataUnavailable);
+  std::error_code error;
+  fs::create_directories(*holder, error);
+  if (error) return fail(kRecordNotSaved);
+  if (!filesystem::write_file(fs::path(record.install_path) / kMarkerFileName, kMarkerContent)) {
+    return fail(kMarkerNotSaved);
+  }
+  std::string text;
+  try {
+    text = serialize_installation_record(record);
+  } catch (const Json::exception&) {
+    return fail(kRecordNotSaved);
+  }
+  if (!filesystem::write_file(*path, text)) return fail(kRecordNotSaved);
+  return ok();
+}
+
+Status save_installation_record(host::AppHandle& app, const GameInstallMetadata& record) {
+  return save_installation_record(data_folder(app), record);
+}
+
+Result<fs::path> resolve_saved_executable(const GameInstallMetadata& record) {
+  if (!is_safe_relative_path(record.executable)) return fail(kExecutablePathUnsafe);
+  Result<fs::path> folder = canonical_path(record.install_path);
+  if (!folder) return fail(kInstallationUnavailable);
+  Result<fs::path> executable =
+      canonical_path(filesystem::join_relative_text(*folder, record.executable));
+  if (!executable) return fail(kExecutableMissing);
+  std::error_code error;
+  if (!filesystem::path_starts_with(*executable, *folder) ||
+      !fs::is_regular_file(*executable, error)) {
+    return fail(kExecutableUnavailable);
+  }
+  return *executable;
+}
+
+Result<fs::path> find_repairable_installation(const DataFolder& data) {
+  Result<GameInstallMetadata> record = load_installation_record(data);
+  if (!record) return fail(record.error());
+  Result<fs::path> folder = canonical_path(record->install_path);
+  if (!folder) return fail(kNoRepairableInstallation);
+  Result<fs::path> marker = canonical_path(*folder / kMarkerFileName);
+  if (!marker || !filesystem::path_starts_with(*marker, *folder)) return fail(kRepairUnavailable);
+  std::optional<std::string> content = filesystem::read_text_file(*marker);
+  if (!content || *content != kMarkerContent) return fail(kRepairUnavailable);
+  return *folder;
+}
+
+Result<fs::path> find_repairable_installation(host::AppHandle& app) {
+  return find_repairable_installation(data_folder(app));
+}
+
+}  // namespace veldrin::installation

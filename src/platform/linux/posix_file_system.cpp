@@ -1,0 +1,75 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace veldrin::platform {
+
+namespace {
+
+// The path with its last component removed; empty once nothing is left to remove.
+std::filesystem::path lexical_parent(const std::filesystem::path& path) {
+  std::filesystem::path normal = path.lexically_normal();
+  if (!normal.empty() && !normal.has_filename()) normal = normal.parent_path();  // "a/b/"
+  if (normal == normal.root_path()) return {};
+  return normal.parent_path();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path) {
+  std::filesystem::path probe = path.is_absolute() ? path : std::filesystem::absolute(path);
+  for (;;) {
+    struct statvfs info {};
+    if (statvfs(probe.c_str(), &info) == 0) {
+      std::uint64_t blocks = info.f_bavail;
+      std::uint64_t size = info.f_frsize;
+      if (size != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / size) {
+        return std::numeric_limits<std::uint64_t>::max();
+      }
+      return blocks * size;
+    }
+    // Only a missing component lets the query move up to the nearest existing ancestor.
+    if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+    std::filesystem::path parent = lexical_parent(probe);
+    if (parent.empty() || parent == probe) return std::nullopt;
+    probe = parent;
+  }
+}
+
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
+  struct stat own {};
+  if (stat(folder.c_str(), &own) != 0) return std::nullopt;
+  std::filesystem::path parent = lexical_parent(folder);
+  if (parent.empty()) return true;
+  struct stat above {};
+  if (stat(parent.c_str(), &above) != 0) return std::nullopt;
+  return own.st_dev != above.st_dev;
+}
+
+unsigned current_umask() {
+  // Reading the mask through umask(2) would briefly change it for every thread.
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 022;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(fd);
+  std::size_t at = text.find("\nUmask:");
+  if (at == std::string::npos) return 022;
+  return static_cast<unsigned>(std::strtoul(text.c_str() + at + 7, nullptr, 8)) & 0777;
+}
+
+}  // namespace veldrin::platform

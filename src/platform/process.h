@@ -1,0 +1,26 @@
+#pragma once
+// Starting the game and waiting for it to end.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace veldrin::platform {
+
+// Starts the program with no arguments in the working folder, with the launcher's
+// environment and standard streams; no other descriptor is passed on, and the signal mask
+// and signal dispositions are the defaults. Gives the process id, or nothing when the
+// program could not be started (nothing is left running then).
+std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
+                                                const std::filesystem::path& working_folder);
+
+// How a waited-for child ended.
+struct ProcessExit {
+  bool waited = false;    // false: the wait itself failed
+  std::int32_t code = 0;  // exit status, or the negative signal number when killed
+};
+
+// Blocks without a time limit until the child ends and reaps it. Call once per child.
+ProcessExit wait_for_process(std::uint32_t pid);
+
+}  // namespace veldrin::platform
