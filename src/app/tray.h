@@ -1,5 +1,7 @@
 #pragma once
-// The tray item "veldrin-tray" with its menu (show, separator, quit). Main thread.
+// The tray item "veldrin-tray" with its menu (show, separator, quit). Main thread: the item's
+// handlers run on the main loop; "show" and a left click show the window, "quit" is the
+// guarded quit, and their results are dropped.
 
 #include <optional>
 
@@ -9,10 +11,12 @@
 
 namespace veldrin::app {
 
-// The set-up hook's body. Fails with "The launcher icon is unavailable." without an icon.
+// The set-up hook's body; the app must outlive the tray. Fails with "The launcher icon is
+// unavailable." without an icon, or "The tray icon could not be created." without a session
+// bus. Registers with the desktop's tray host whenever one is present.
 Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>& icon);
 
-// Whether a tray host is present that can bring a hidden window back.
+// Whether a tray host holds the item now, so that it can bring a hidden window back.
 bool tray_host_available();
 
 }  // namespace veldrin::app
