@@ -1,20 +1,33 @@
-// With the session bus address pointing nowhere, every body answers "unavailable". A process
-// of its own: GIO and libsecret keep the first bus they reach.
+// Without a Secret Service every body answers "unavailable": first with the bus address
+// pointing nowhere, then on a bus where nothing offers the service. One test in a process of
+// its own, in this order: GIO and libsecret keep the first bus and service they reach.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "session/session_store.h"
+#include "support/private_bus.h"
 
 namespace veldrin::session {
 namespace {
 
-TEST(SessionWithoutSecretService, EveryBodyIsUnavailable) {
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veldrin-no-bus", 1);
+void expect_every_body_unavailable() {
   const std::string unavailable = "Secure session storage is unavailable";
   EXPECT_EQ(read_auth_session().error(), unavailable);
   EXPECT_EQ(store_auth_session({std::string(40, 'a')}).error(), unavailable);
   EXPECT_EQ(clear_auth_session().error(), unavailable);
+}
+
+TEST(SessionWithoutSecretService, EveryBodyIsUnavailable) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veldrin-no-bus", 1);
+  expect_every_body_unavailable();
+
+  std::string error;
+  if (!testing::start_private_bus(&error)) {
+    if (testing::running_under_ci()) FAIL() << "private bus: " << error;
+    GTEST_SKIP() << "private bus: " << error;
+  }
+  expect_every_body_unavailable();
 }
 
 }  // namespace
