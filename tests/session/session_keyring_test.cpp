@@ -170,5 +170,12 @@ TEST_F(SessionKeyring, InvalidTextIsReportedAndLeftAlone) {
   EXPECT_TRUE(clear_auth_session());
 }
 
+TEST_F(SessionKeyring, SecretThatIsNotUtf8ReadsAsNull) {
+  store_with_secret_tool("{\"refreshToken\":\"\xFF\"}");
+  auto read = read_auth_session();
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(read->has_value());
+}
+
 }  // namespace
 }  // namespace veldrin::session
