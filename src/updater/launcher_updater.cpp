@@ -1,20 +1,146 @@
 #include "updater/launcher_updater.h"
 
+#include <cstdlib>
+
 #include "common/locked.h"
-#include "common/not_available.h"
+#include "config/app_configuration.h"
+#include "download/download_manager.h"
+#include "updater/installer_preparation.h"
+#include "updater/minisign.h"
+#include "updater/update_check.h"
+#include "updater/update_download.h"
+#include "updater/update_progress.h"
+#include "updater/update_settings.h"
+#include "updater/utf8_text.h"
 
 namespace veldrin::updater {
+
+namespace {
+
+Result<std::optional<OfferedUpdate>> check_with_limit(const UpdaterDependencies& dependencies,
+                                                      std::chrono::seconds limit) {
+  Result<LauncherUpdateSettings> settings =
+      load_update_settings(dependencies.public_key, dependencies.endpoint);
+  if (!settings) return fail(settings.error());
+  Result<UpdateClient> client = configure_update_client(*settings, limit, dependencies);
+  if (!client) return fail(client.error());
+  Result<std::optional<OfferedUpdate>> offered = check_for_update(*client);
+  if (!offered) return fail(kCheckFailedSentence);
+  return offered;
+}
+
+// Steps after the flag was set; any failure is the sentence the failure path reports.
+Status download_verify_and_start(host::AppHandle& app, const UpdaterDependencies& dependencies) {
+  Result<std::optional<OfferedUpdate>> offered =
+      check_with_limit(dependencies, dependencies.install_check_time_limit);
+  if (!offered) return fail(offered.error());
+  if (!*offered) return fail(kNoUpdateAvailable);
+  const OfferedUpdate& update = **offered;
+
+  emit_update_progress(app, download_started_progress());
+  UpdateDownloadOptions options{update_user_agent(), dependencies.trust, dependencies.environment,
+                                dependencies.download_low_speed_time,
+                                dependencies.download_max_bytes};
+  Result<std::vector<std::uint8_t>> file =
+      download_update_file(update.download_url, options,
+                           [&](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
+                             emit_update_progress(app, chunk_received_progress(downloaded, total));
+                           });
+  if (!file) return fail(kInstallFailed);
+  emit_update_progress(app, installing_progress());
+
+  if (!verify_minisign(*file, update.signature, dependencies.public_key)) {
+    return fail(kInstallFailed);
+  }
+
+  InstallerPreparation preparation;
+  preparation.temp_root = dependencies.temp_root;
+  preparation.product_name = config::kProductName;
+  preparation.version = to_string(update.version);
+  preparation.mode = dependencies.install_mode;
+  if (dependencies.launcher_arguments) {
+    for (const std::string& argument : dependencies.launcher_arguments()) {
+      preparation.launcher_arguments.push_back(to_valid_utf8(argument));
+    }
+  }
+  preparation.msiexec = msiexec_program(std::getenv("SYSTEMROOT"));
+  Result<platform::InstallerLaunch> launch = prepare_installer(*file, preparation);
+  if (!launch || dependencies.installer_start == nullptr ||
+      !dependencies.installer_start->start(*launch)) {
+    return fail(kInstallFailed);
+  }
+  return ok();
+}
+
+}  // namespace
 
 Result<bool> is_update_in_progress(LauncherUpdater& updater) {
   return with_lock(updater.mutex, kLauncherUpdaterUnavailable, [&] { return updater.in_progress; });
 }
 
-Result<Json> check_launcher_update(host::AppHandle&, const std::shared_ptr<LauncherUpdater>&) {
-  return fail(kNotAvailableInThisBuild);
+Json to_json(const LauncherUpdateCheck& check) {
+  Json json = Json::object();
+  json["state"] = check.state;
+  json["currentVersion"] = check.current_version;
+  json["availableVersion"] =
+      check.available_version ? Json(*check.available_version) : Json(nullptr);
+  json["message"] = check.message;
+  return json;
 }
 
-Status install_launcher_update(host::AppHandle&, const std::shared_ptr<LauncherUpdater>&) {
-  return fail(kNotAvailableInThisBuild);
+Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
+                                                  const std::shared_ptr<LauncherUpdater>& updater) {
+  return check_launcher_update(app, updater, default_updater_dependencies());
+}
+
+Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle&,
+                                                  const std::shared_ptr<LauncherUpdater>&,
+                                                  const UpdaterDependencies& dependencies) {
+  Result<std::optional<OfferedUpdate>> offered =
+      check_with_limit(dependencies, dependencies.check_time_limit);
+  if (!offered) return fail(offered.error());
+  // The version as the client holds it, written out again.
+  std::string current = dependencies.current_version;
+  if (auto parsed = parse_semantic_version(current)) current = to_string(*parsed);
+  if (!*offered) {
+    return LauncherUpdateCheck{"CURRENT", current, std::nullopt, "Your launcher is up to date."};
+  }
+  return LauncherUpdateCheck{"AVAILABLE", current, to_string((*offered)->version),
+                             "A signed launcher update is available."};
+}
+
+Status install_launcher_update(host::AppHandle& app,
+                               const std::shared_ptr<LauncherUpdater>& updater) {
+  return install_launcher_update(app, updater, default_updater_dependencies());
+}
+
+Status install_launcher_update(host::AppHandle& app,
+                               const std::shared_ptr<LauncherUpdater>& updater,
+                               const UpdaterDependencies& dependencies) {
+  // Ending the process would cut a game download or a repair mid-swap.
+  Result<bool> downloading =
+      download::is_download_active(*host::managed_state<download::DownloadManager>(app));
+  if (!downloading) return fail(downloading.error());
+  if (*downloading) return fail(kWaitForGameDownload);
+
+  Result<bool> started = with_lock(updater->mutex, kLauncherUpdaterUnavailable, [&] {
+    if (updater->in_progress) return false;
+    updater->in_progress = true;
+    return true;
+  });
+  if (!started) return fail(started.error());
+  if (!*started) return fail(kUpdateInProgress);
+
+  Status outcome = download_verify_and_start(app, dependencies);
+  if (!outcome) {
+    emit_update_progress(app, failed_progress(outcome.error()));
+    (void)with_lock(updater->mutex, kLauncherUpdaterUnavailable,
+                    [&] { updater->in_progress = false; });
+    return outcome;
+  }
+  // The installer has started and will start the launcher again; this one makes way.
+  app.exit(0);
+  return ok();
 }
 
 }  // namespace veldrin::updater

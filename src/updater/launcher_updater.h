@@ -3,14 +3,24 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "common/json.h"
 #include "common/result.h"
 #include "host/app_handle.h"
+#include "updater/updater_dependencies.h"
 
 namespace veldrin::updater {
 
 inline constexpr const char* kLauncherUpdaterUnavailable = "Launcher updater is unavailable.";
+inline constexpr const char* kCheckFailedSentence = "Unable to check for launcher updates.";
+inline constexpr const char* kUpdateInProgress = "A launcher update is already in progress.";
+inline constexpr const char* kNoUpdateAvailable = "No launcher update is currently available.";
+inline constexpr const char* kInstallFailed =
+    "Launcher update verification or installation failed.";
+inline constexpr const char* kWaitForGameDownload =
+    "Wait for the game download to finish before updating the launcher.";
 
 // Managed state. The flag is read and written only under the mutex.
 struct LauncherUpdater {
@@ -20,10 +30,40 @@ struct LauncherUpdater {
 
 Result<bool> is_update_in_progress(LauncherUpdater& updater);
 
+// The answer of "check_launcher_update".
+struct LauncherUpdateCheck {
+  std::string state;  // "CURRENT" or "AVAILABLE"
+  std::string current_version;
+  std::optional<std::string> available_version;
+  std::string message;
+};
+
+// Keys in the order state, currentVersion, availableVersion (null when absent), message.
+Json to_json(const LauncherUpdateCheck& check);
+
 // Both run on a background task, never on the main thread.
-Result<Json> check_launcher_update(host::AppHandle& app,
-                                   const std::shared_ptr<LauncherUpdater>& updater);
+//
+// The check asks the endpoint and reports; it takes no lock and emits nothing. Fails with
+// "Launcher updates are not configured for this build.", "Launcher update configuration is
+// invalid.", "Launcher update service is unavailable." or "Unable to check for launcher
+// updates.".
+Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
+                                                  const std::shared_ptr<LauncherUpdater>& updater);
+Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
+                                                  const std::shared_ptr<LauncherUpdater>& updater,
+                                                  const UpdaterDependencies& dependencies);
+
+// The install checks again, downloads the offered file with "launcher-update-progress"
+// events, verifies its signature, starts its installer and then asks the application to
+// exit with status 0. Refused without an event or a change: "Launcher updater is
+// unavailable.", "A launcher update is already in progress.", "Wait for the game download
+// to finish before updating the launcher." (also "Download manager is unavailable.").
+// Every later failure sends "FAILED", clears the flag and returns its sentence; the
+// launcher keeps running. The attempt's temporary folder stays behind.
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater);
+Status install_launcher_update(host::AppHandle& app,
+                               const std::shared_ptr<LauncherUpdater>& updater,
+                               const UpdaterDependencies& dependencies);
 
 }  // namespace veldrin::updater

@@ -1,0 +1,48 @@
+#include "updater/updater_dependencies.h"
+
+#include <system_error>
+
+#include "config/build_constants.h"
+#include "updater/update_settings.h"
+#include "updater/update_url.h"
+
+#if __has_include("platform/process_arguments.h")
+#include "platform/process_arguments.h"
+#define VELDRIN_HAS_PROCESS_ARGUMENTS 1
+#endif
+
+namespace veldrin::updater {
+
+namespace {
+
+std::vector<std::string> own_arguments() {
+#ifdef VELDRIN_HAS_PROCESS_ARGUMENTS
+  std::vector<std::string> arguments = platform::process_arguments();
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+#else
+  return {};
+#endif
+}
+
+std::filesystem::path temporary_folder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : folder;
+}
+
+}  // namespace
+
+UpdaterDependencies default_updater_dependencies() {
+  UpdaterDependencies dependencies;
+  dependencies.public_key = compiled_in_public_key();
+  dependencies.endpoint = compiled_in_endpoint();
+  dependencies.current_version = config::kLauncherVersion;
+  dependencies.bundle_type = kUnknownBundleType;
+  dependencies.installer_start = &platform::detached_installer_start();
+  dependencies.temp_root = temporary_folder();
+  dependencies.launcher_arguments = own_arguments;
+  return dependencies;
+}
+
+}  // namespace veldrin::updater
