@@ -106,7 +106,8 @@ class SecretServiceCredentialStore final : public CredentialStore {
     return service_;
   }
 
-  // The item that reads and writes agree on: the first match, unlocked when needed.
+  // The item that reads and writes agree on: the first match. A locked keyring is unlocked
+  // the way the keyring does it (it may ask the user); an item left locked is not used.
   static SecretItem* find_item(SecretService* service, const CredentialAddress& address,
                                SecretSearchFlags extra) {
     GHashTable* attributes = attributes_of(address);
