@@ -1,0 +1,44 @@
+#include "app/executable/run.h"
+
+#include <memory>
+
+#include "app/tray.h"
+#include "app/window_commands.h"
+#include "commands/dispatcher.h"
+#include "download/download_manager.h"
+#include "game/game_process_manager.h"
+#include "host/app_builder.h"
+#include "host/fatal.h"
+#include "updater/launcher_updater.h"
+
+namespace veldrin::app {
+
+void run(const ContextBuilder& build_context, bool automation) {
+  host::AppBuilder builder = host::create_app_builder();
+  host::register_plugin(builder, host::Plugin::kFolderDialog);
+  host::register_plugin(builder, host::Plugin::kNotifications);
+  host::register_plugin(builder, host::Plugin::kLauncherUpdates);
+
+  host::register_managed_state(builder, std::make_shared<download::DownloadManager>());
+  host::register_managed_state(builder, std::make_shared<game::GameProcessManager>());
+  host::register_managed_state(builder, std::make_shared<updater::LauncherUpdater>());
+
+  host::set_setup_hook(builder,
+                       [](host::AppHandle& app, const config::ApplicationContext& context) {
+                         return build_tray(app, context.icon);
+                       });
+  host::add_window_event_handler(builder, [](host::Window& window, host::WindowEvent& event) {
+    if (event.kind != host::WindowEventKind::kCloseRequested) return;
+    event.prevent_close();
+    handle_close_requested(window);
+  });
+  host::set_command_handler(builder, commands::dispatch_command);
+  builder.can_hide_to_tray = tray_host_available;
+  builder.automation = automation;
+
+  config::ApplicationContext context = host::build_context_on_thread(build_context);
+  Status ran = host::run_app(std::move(builder), std::move(context));
+  host::fatal_error("error while running Veldrin Launcher: " + ran.error());
+}
+
+}  // namespace veldrin::app

@@ -1,0 +1,19 @@
+#pragma once
+// The launcher's spine from process start to the running event loop.
+
+#include <functional>
+
+#include "config/app_configuration.h"
+
+namespace veldrin::app {
+
+using ContextBuilder = std::function<config::ApplicationContext()>;
+
+// Sets up the host (plug-ins, the three managed state objects, the tray hook, the close rule,
+// the dispatcher), builds the context with build_context on its own thread and runs the
+// event loop. Never returns: the process ends with the exit request's status, or 101 on a
+// fatal error ("error while running Veldrin Launcher: ..." when the host cannot be built).
+// automation lets WebKitWebDriver drive the window; only the automation build honours it.
+[[noreturn]] void run(const ContextBuilder& build_context, bool automation = false);
+
+}  // namespace veldrin::app

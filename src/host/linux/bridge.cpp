@@ -1,0 +1,134 @@
+// The native side of the bridge: messages from the page's script become invocations, and
+// every invocation is answered once with the envelope {ok, value | error}.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/json.h"
+#include "config/asset_serving.h"
+#include "host/linux/bridge_script.h"
+#include "host/linux/gtk_app.h"
+#include "host/linux/main_queue.h"
+#include "host/linux/page_address.h"
+#include "host/linux/page_context.h"
+
+namespace veldrin::host::gtk {
+
+namespace {
+
+constexpr const char* kMalformedMessage = "The launcher could not read the call.";
+
+// WebKit's reply and the script context it answers into. Both are released on the main
+// thread, wherever the last responder copy goes.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    auto release = [reply = reply_, context = context_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (on_main_thread()) {
+      release();
+    } else {
+      post_to_main(release);
+    }
+  }
+
+  void send(const std::string& envelope) {
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::string envelope_of(const InvokeOutcome& outcome) {
+  const std::string& json = outcome.json.empty() ? std::string("null") : outcome.json;
+  return outcome.ok ? "{\"ok\":true,\"value\":" + json + "}"
+                    : "{\"ok\":false,\"error\":" + json + "}";
+}
+
+std::function<void(InvokeOutcome)> responder_for(std::shared_ptr<PendingReply> reply) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [reply = std::move(reply), answered](InvokeOutcome outcome) {
+    if (answered->exchange(true)) return;
+    std::string envelope = envelope_of(outcome);
+    if (on_main_thread()) {
+      reply->send(envelope);
+    } else {
+      post_to_main([reply, envelope = std::move(envelope)] { reply->send(envelope); });
+    }
+  };
+}
+
+// {name, args} or {name, bytes: base64}; false when the text is not such a message.
+bool read_message(const char* text, Invocation& invocation) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+    return false;
+  }
+  invocation.name = message["name"].get<std::string>();
+  if (message.contains("bytes")) {
+    if (!message["bytes"].is_string()) return false;
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(message["bytes"].get<std::string>().c_str(), &length);
+    invocation.arguments = std::vector<std::uint8_t>(decoded, decoded + length);
+    g_free(decoded);
+  } else {
+    invocation.arguments = message.contains("args") ? message["args"] : Json::object();
+  }
+  return true;
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* app = static_cast<GtkApp*>(data);
+  Invocation invocation;
+  invocation.app = app;
+  invocation.respond =
+      responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(value)));
+
+  bool readable = false;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    readable = read_message(text, invocation);
+    g_free(text);
+  }
+  if (!readable) {
+    invocation.respond({false, Json(kMalformedMessage).dump()});
+    return TRUE;
+  }
+  const char* document = webkit_web_view_get_uri(app->web_view());
+  app->handle_invocation(std::move(invocation), document != nullptr && is_page_address(document));
+  return TRUE;
+}
+
+}  // namespace
+
+WebKitUserContentManager* create_bridge(GtkApp& app) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  std::string page_pattern = std::string(config::kPageOrigin) + "/*";
+  const gchar* allow_list[] = {page_pattern.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager, kBridgeMessageHandler, nullptr);
+  std::string signal = std::string("script-message-with-reply-received::") + kBridgeMessageHandler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_script_message), &app);
+  return manager;
+}
+
+}  // namespace veldrin::host::gtk

@@ -1,0 +1,138 @@
+#include "host/linux/bridge_script.h"
+
+#include "common/json.h"
+
+namespace veldrin::host::gtk {
+
+namespace {
+
+// Messages go out as JSON text ({name, args} or {name, bytes: base64}) and come back as the
+// envelope {ok, value | error}: an error reply of WebKit would reject with an Error object,
+// while the page needs the plain value.
+constexpr const char* kScript = R"JS((() => {
+  'use strict';
+  const channel = window.webkit && window.webkit.messageHandlers &&
+      window.webkit.messageHandlers.veldrinHost;
+  if (!channel || window.__VELDRIN_HOST__) return;
+
+  const callbacks = new Map();
+  const subscriptions = new Map();
+  let nextHandler = 1;
+
+  const bytesOf = (value) => {
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) {
+      return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    }
+    return null;
+  };
+
+  const encode = (name, args) => {
+    const bytes = bytesOf(args);
+    if (bytes === null) return JSON.stringify({ name, args: args === undefined ? {} : args });
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return JSON.stringify({ name, bytes: btoa(binary) });
+  };
+
+  const invoke = (name, args) => new Promise((resolve, reject) => {
+    let message;
+    try {
+      message = encode(String(name), args);
+    } catch (error) {
+      reject(String(error));
+      return;
+    }
+    channel.postMessage(message).then((text) => {
+      let envelope;
+      try {
+        envelope = JSON.parse(text);
+      } catch (error) {
+        reject('The launcher sent no answer.');
+        return;
+      }
+      if (envelope.ok) resolve(envelope.value); else reject(envelope.error);
+    }, (error) => reject(String(error && error.message || error)));
+  });
+
+  const registerCallback = (callback) => {
+    const handler = nextHandler++;
+    callbacks.set(handler, callback);
+    return handler;
+  };
+  const unregisterCallback = (handler) => { callbacks.delete(handler); };
+
+  const listen = async (event, callback) => {
+    const handler = registerCallback(callback);
+    try {
+      const id = await invoke('plugin:event|listen', { event, handler });
+      subscriptions.set(id, handler);
+      return id;
+    } catch (error) {
+      unregisterCallback(handler);
+      throw error;
+    }
+  };
+
+  const unlisten = async (event, id) => {
+    const handler = subscriptions.get(id);
+    subscriptions.delete(id);
+    if (handler !== undefined) unregisterCallback(handler);
+    await invoke('plugin:event|unlisten', { event, eventId: id });
+  };
+
+  const deliver = (event, payloadText, targets) => {
+    const payload = JSON.parse(payloadText);
+    for (const [id, handler] of targets) {
+      const callback = callbacks.get(handler);
+      if (!callback) continue;
+      try {
+        callback({ event, id, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  window.addEventListener('mousedown', (event) => {
+    const target = event.target;
+    if (event.button !== 0 || !(target instanceof Element) ||
+        !target.hasAttribute('data-drag-region')) {
+      return;
+    }
+    const command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize'
+                                       : 'plugin:window|start_dragging';
+    invoke(command).catch(() => {});
+  }, true);
+
+  Object.defineProperty(window, '__VELDRIN_HOST__', {
+    value: Object.freeze({ invoke, listen, unlisten, registerCallback, unregisterCallback,
+                           __deliver: deliver }),
+    enumerable: false, configurable: false, writable: false,
+  });
+})();
+)JS";
+
+}  // namespace
+
+const std::string& bridge_script() {
+  static const std::string script = kScript;
+  return script;
+}
+
+std::string event_delivery_script(
+    std::string_view event, std::string_view payload_json,
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets) {
+  Json pairs = Json::array();
+  for (const auto& [id, handler] : targets) pairs.push_back(Json::array({id, handler}));
+  // Event name and payload travel as JSON string literals, so no payload text is ever run.
+  auto literal = [](std::string_view text) {
+    return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  return "window.__VELDRIN_HOST__&&window.__VELDRIN_HOST__.__deliver(" + literal(event) + "," +
+         literal(payload_json) + "," + pairs.dump() + ");";
+}
+
+}  // namespace veldrin::host::gtk

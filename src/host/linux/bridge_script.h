@@ -1,0 +1,31 @@
+#pragma once
+// The page side of the bridge (pure text). Injected at document start into the top frame of
+// our origin only, it defines window.__VELDRIN_HOST__:
+//   invoke(name, args) -> Promise: resolves with the command's JSON result and rejects with
+//     its plain error value (a string for the launcher's commands). args is a JSON value or
+//     an ArrayBuffer / typed array (a bytes payload).
+//   listen(event, callback) -> Promise<id>: "plugin:event|listen"; callback({event, id, payload}).
+//   unlisten(event, id) -> Promise: "plugin:event|unlisten".
+//   registerCallback(fn) -> handler number, unregisterCallback(handler): the callback table
+//     that "plugin:event|listen" {event, handler} refers to.
+// A primary press directly on an element with the attribute data-drag-region starts moving
+// the window; a double press there toggles maximize.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veldrin::host::gtk {
+
+inline constexpr const char* kBridgeMessageHandler = "veldrinHost";
+
+const std::string& bridge_script();
+
+// One event to its listeners: (listener id, callback handler) pairs.
+std::string event_delivery_script(
+    std::string_view event, std::string_view payload_json,
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets);
+
+}  // namespace veldrin::host::gtk

@@ -1,0 +1,190 @@
+#include "host/linux/gtk_app.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "config/asset_serving.h"
+#include "config/permissions.h"
+#include "host/fatal.h"
+#include "host/linux/bridge_script.h"
+#include "host/linux/main_queue.h"
+#include "host/linux/page_context.h"
+
+namespace veldrin::host::gtk {
+
+namespace {
+
+GdkPixbuf* pixbuf_of(const config::WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return nullptr;
+  }
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  g_bytes_unref(pixels);
+  return pixbuf;
+}
+
+#ifdef VELDRIN_AUTOMATION_BUILD
+// The driver's browsing context is the launcher's own webview.
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer web_view) {
+  return WEBKIT_WEB_VIEW(web_view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer web_view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config::kProductName);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), web_view);
+}
+#endif
+
+}  // namespace
+
+GtkApp::GtkApp(AppBuilder builder, config::ApplicationContext context)
+    : builder_(std::move(builder)), context_(std::move(context)) {}
+
+Result<GtkApp*> GtkApp::launch(AppBuilder builder, config::ApplicationContext context) {
+  // GTK's own options are not read either: the launcher takes no command-line option.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+  adopt_main_thread();
+  auto* app = new GtkApp(std::move(builder), std::move(context));
+
+  auto main_settings = std::find_if(
+      app->context_.configuration.windows.begin(), app->context_.configuration.windows.end(),
+      [](const config::WindowSettings& w) { return w.label == config::kMainWindowLabel; });
+  if (main_settings == app->context_.configuration.windows.end() ||
+      app->context_.assets == nullptr) {
+    fatal_error("Failed to setup app: the window \"main\" is not configured");
+  }
+  app->create_main_window(*main_settings);
+
+  if (app->builder_.setup) {
+    Status hooked = app->builder_.setup(*app, app->context_);
+    if (!hooked) {
+      fatal_error("Failed to setup app: error encountered during setup hook: " + hooked.error());
+    }
+  }
+  return app;
+}
+
+void GtkApp::create_main_window(const config::WindowSettings& settings) {
+  bool automation = false;
+#ifdef VELDRIN_AUTOMATION_BUILD
+  automation = builder_.automation;
+#endif
+  WebKitWebContext* web_context =
+      create_page_context(*context_.assets, has_plugin(Plugin::kNotifications));
+  WebKitUserContentManager* bridge = create_bridge(*this);
+  WebKitSettings* web_settings = webkit_settings_new();
+  // The page needs no GPU, and software drawing shows it on every display, also on those
+  // without a usable GPU (a virtual or remote session).
+  webkit_settings_set_hardware_acceleration_policy(web_settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(web_settings, VELDRIN_DEVELOPER_TOOLS != 0);
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", bridge, "settings",
+      web_settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(web_settings);
+  g_object_unref(bridge);
+#ifdef VELDRIN_AUTOMATION_BUILD
+  if (automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started),
+                     web_view);
+  }
+#endif
+  g_object_unref(web_context);  // the webview holds it
+  restrict_navigation(web_view);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(settings.width),
+                              static_cast<gint>(settings.height));
+  gtk_window_set_decorated(window, settings.decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
+  if (context_.icon) {
+    if (GdkPixbuf* icon = pixbuf_of(*context_.icon)) {
+      gtk_window_set_icon(window, icon);
+      g_object_unref(icon);
+    }
+  }
+  // The minimum inner size: the webview never gets less, so neither does the window.
+  gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<gint>(settings.min_width),
+                              static_cast<gint>(settings.min_height));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+
+  window_ = std::make_unique<GtkMainWindow>(window, web_view, builder_.can_hide_to_tray);
+  webkit_web_view_load_uri(web_view, (std::string(config::kPageOrigin) + "/").c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
+  if (settings.focused) gtk_window_present(window);
+}
+
+bool GtkApp::has_plugin(Plugin plugin) const {
+  return std::find(builder_.plugins.begin(), builder_.plugins.end(), plugin) !=
+         builder_.plugins.end();
+}
+
+gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* app = static_cast<GtkApp*>(self);
+  WindowEvent event{WindowEventKind::kCloseRequested};
+  for (auto& handler : app->builder_.window_event_handlers) handler(*app->window_, event);
+  return event.close_prevented ? TRUE : FALSE;
+}
+
+void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A new document starts without listeners; the old document's ones went with it.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->listeners_.clear();
+}
+
+void GtkApp::emit(std::string_view event, std::string payload_json) {
+  post_to_main([this, event = std::string(event), payload = std::move(payload_json)] {
+    deliver_event(event, payload);
+  });
+}
+
+void GtkApp::deliver_event(const std::string& event, const std::string& payload_json) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> targets;
+  for (const Listener& listener : listeners_) {
+    if (listener.event == event) targets.emplace_back(listener.id, listener.handler);
+  }
+  if (targets.empty()) return;
+  std::string script = event_delivery_script(event, payload_json, targets);
+  // Fire and forget: a delivery that fails is dropped.
+  webkit_web_view_evaluate_javascript(web_view(), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void GtkApp::exit(int status) {
+  post_to_main([this, status] {
+    if (exit_status_) return;
+    exit_status_ = status;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
+}
+
+void GtkApp::handle_invocation(Invocation&& invocation, bool local_content) {
+  Status allowed =
+      config::check_invocation(invocation.name, {config::kMainWindowLabel, local_content});
+  if (!allowed) {
+    invocation.respond({false, Json(allowed.error()).dump()});
+    return;
+  }
+  std::string name = invocation.name;
+  auto respond = invocation.respond;
+  bool handled = false;
+  if (name.starts_with("plugin:")) {
+    handled = handle_plugin_command(invocation);
+  } else if (builder_.command_handler) {
+    handled = builder_.command_handler(std::move(invocation));
+  }
+  if (!handled) respond({false, Json("Command " + name + " not found").dump()});
+}
+
+}  // namespace veldrin::host::gtk

@@ -1,0 +1,69 @@
+#pragma once
+// The GTK application: the window "main" with its webview, the bridge and the event
+// listeners of the page. run_app drives it; GUI tests and the start-up benchmark reach the
+// GTK objects through this header. Main thread unless said otherwise.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "host/app_builder.h"
+#include "host/linux/gtk_window.h"
+
+namespace veldrin::host::gtk {
+
+class GtkApp final : public AppHandle {
+ public:
+  // Opens the display, creates the window "main" with its page and runs the set-up hook;
+  // the caller then runs the loop. Fails, with nothing shown, when no display can be opened.
+  // A window that cannot be created or a failing hook is fatal. The app lives until the
+  // process ends.
+  static Result<GtkApp*> launch(AppBuilder builder, config::ApplicationContext context);
+
+  Window* get_main_window() override { return window_.get(); }
+  void emit(std::string_view event, std::string payload_json) override;  // any thread
+  void exit(int status) override;                                        // any thread
+  const ManagedStates& states() const override { return builder_.states; }
+
+  GtkMainWindow& main_window() { return *window_; }
+  WebKitWebView* web_view() { return window_->web_view(); }
+  // The status of the first exit request, once the main loop has seen it.
+  std::optional<int> exit_status() const { return exit_status_; }
+
+  // One invocation from the page; local_content tells whether its document is our origin.
+  void handle_invocation(Invocation&& invocation, bool local_content);
+
+ private:
+  struct Listener {
+    std::string event;
+    std::uint64_t id = 0;
+    std::uint64_t handler = 0;
+  };
+
+  GtkApp(AppBuilder builder, config::ApplicationContext context);
+  void create_main_window(const config::WindowSettings& settings);
+  bool has_plugin(Plugin plugin) const;
+  // Answers the host's and the plug-ins' own commands; false for a name it does not know.
+  bool handle_plugin_command(Invocation& invocation);
+  Status toggle_maximize();
+  void open_folder_dialog(Invocation& invocation);
+  void deliver_event(const std::string& event, const std::string& payload_json);
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+
+  AppBuilder builder_;
+  config::ApplicationContext context_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::vector<Listener> listeners_;  // of the current document
+  std::uint64_t next_listener_id_ = 1;
+  std::optional<int> exit_status_;
+};
+
+}  // namespace veldrin::host::gtk

@@ -1,0 +1,87 @@
+#include "host/linux/gtk_window.h"
+
+#include <utility>
+
+namespace veldrin::host::gtk {
+
+GtkMainWindow::GtkMainWindow(GtkWindow* window, WebKitWebView* web_view,
+                             std::function<bool()> can_hide)
+    : window_(window), web_view_(web_view), can_hide_(std::move(can_hide)) {
+  g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(web_view_, "button-release-event", G_CALLBACK(on_button_release), this);
+}
+
+gboolean GtkMainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type == GDK_BUTTON_PRESS) {
+    static_cast<GtkMainWindow*>(self)->press_ =
+        Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+              event->time, gdk_event_get_device(reinterpret_cast<GdkEvent*>(event))};
+  }
+  return FALSE;  // the page still gets the press
+}
+
+gboolean GtkMainWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<GtkMainWindow*>(self)->press_.reset();
+  return FALSE;
+}
+
+bool GtkMainWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  return true;
+}
+
+bool GtkMainWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return true;
+}
+
+bool GtkMainWindow::set_focus() {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  return true;
+}
+
+bool GtkMainWindow::minimize() {
+  gtk_window_iconify(window_);
+  return true;
+}
+
+bool GtkMainWindow::unminimize() {
+  gtk_window_deiconify(window_);
+  return true;
+}
+
+bool GtkMainWindow::maximize() {
+  gtk_window_maximize(window_);
+  return true;
+}
+
+bool GtkMainWindow::unmaximize() {
+  gtk_window_unmaximize(window_);
+  return true;
+}
+
+std::optional<bool> GtkMainWindow::is_maximized() {
+  return gtk_window_is_maximized(window_) != FALSE;
+}
+
+bool GtkMainWindow::start_dragging() {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!press_ || surface == nullptr) return false;
+  if (press_->device != nullptr) {
+    gdk_window_begin_move_drag_for_device(surface, press_->device,
+                                          static_cast<gint>(press_->button), press_->root_x,
+                                          press_->root_y, press_->time);
+  } else {
+    gtk_window_begin_move_drag(window_, static_cast<gint>(press_->button), press_->root_x,
+                               press_->root_y, press_->time);
+  }
+  press_.reset();
+  return true;
+}
+
+bool GtkMainWindow::can_hide_to_tray() { return can_hide_ ? can_hide_() : true; }
+
+}  // namespace veldrin::host::gtk

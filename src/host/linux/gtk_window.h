@@ -1,0 +1,51 @@
+#pragma once
+// host::Window over the GtkWindow "main" and its webview. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+
+#include "host/app_handle.h"
+
+namespace veldrin::host::gtk {
+
+class GtkMainWindow : public Window {
+ public:
+  // Watches the webview's button presses, which start_dragging needs.
+  GtkMainWindow(GtkWindow* window, WebKitWebView* web_view, std::function<bool()> can_hide);
+
+  bool show() override;
+  bool hide() override;
+  bool set_focus() override;
+  bool minimize() override;
+  bool unminimize() override;
+  bool maximize() override;
+  bool unmaximize() override;
+  std::optional<bool> is_maximized() override;
+  bool start_dragging() override;
+  bool can_hide_to_tray() override;
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  struct Press {
+    guint button = 0;
+    gint root_x = 0, root_y = 0;
+    guint32 time = 0;
+    GdkDevice* device = nullptr;
+  };
+
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
+
+  GtkWindow* window_;
+  WebKitWebView* web_view_;
+  std::function<bool()> can_hide_;
+  // The press still held on the webview; a move starts from it.
+  std::optional<Press> press_;
+};
+
+}  // namespace veldrin::host::gtk

@@ -1,0 +1,163 @@
+// The host's and the plug-ins' own commands that the page uses: event listening, the window's
+// drag region, the folder dialog and the notification permission.
+#include <string>
+#include <utility>
+
+#include "common/json.h"
+#include "host/linux/gtk_app.h"
+
+namespace veldrin::host::gtk {
+
+namespace {
+
+constexpr const char* kEventListen = "plugin:event|listen";
+constexpr const char* kEventUnlisten = "plugin:event|unlisten";
+constexpr const char* kDialogOpen = "plugin:dialog|open";
+constexpr const char* kNotificationGranted = "plugin:notification|is_permission_granted";
+constexpr const char* kStartDragging = "plugin:window|start_dragging";
+constexpr const char* kToggleMaximize = "plugin:window|internal_toggle_maximize";
+
+void answer(Invocation& invocation, const Status& status) {
+  if (status) {
+    invocation.respond({true, "null"});
+  } else {
+    invocation.respond({false, Json(status.error()).dump()});
+  }
+}
+
+void answer_value(Invocation& invocation, const Json& value) {
+  invocation.respond({true, to_compact_text(value)});
+}
+
+// The JSON value under key of an object argument, or null.
+Json field(const Invocation& invocation, const char* key) {
+  const Json* arguments = std::get_if<Json>(&invocation.arguments);
+  if (arguments == nullptr || !arguments->is_object()) return nullptr;
+  auto found = arguments->find(key);
+  return found == arguments->end() ? Json(nullptr) : *found;
+}
+
+std::string missing_argument(std::string_view command, std::string_view key) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+struct FolderDialog {
+  GtkFileChooserNative* chooser = nullptr;
+  bool multiple = false;
+  std::function<void(InvokeOutcome)> respond;
+};
+
+// The dialog answers from its own "response" signal: no nested main loop runs while it is
+// open, so the dispatcher is never re-entered.
+void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
+  auto* dialog = static_cast<FolderDialog*>(data);
+  Json chosen = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog->chooser));
+    if (dialog->multiple) {
+      chosen = Json::array();
+      for (GSList* item = files; item != nullptr; item = item->next) {
+        chosen.push_back(static_cast<const char*>(item->data));
+      }
+    } else if (files != nullptr) {
+      chosen = static_cast<const char*>(files->data);
+    }
+    g_slist_free_full(files, g_free);
+  }
+  dialog->respond({true, to_compact_text(chosen)});
+  g_object_unref(dialog->chooser);
+  delete dialog;
+}
+
+}  // namespace
+
+bool GtkApp::handle_plugin_command(Invocation& invocation) {
+  const std::string& name = invocation.name;
+  if (name == kEventListen) {
+    Json event = field(invocation, "event");
+    Json handler = field(invocation, "handler");
+    if (!event.is_string()) {
+      answer(invocation, fail(missing_argument("listen", "event")));
+    } else if (!handler.is_number_unsigned()) {
+      answer(invocation, fail(missing_argument("listen", "handler")));
+    } else {
+      std::uint64_t id = next_listener_id_++;
+      listeners_.push_back({event.get<std::string>(), id, handler.get<std::uint64_t>()});
+      answer_value(invocation, Json(id));
+    }
+    return true;
+  }
+  if (name == kEventUnlisten) {
+    Json id = field(invocation, "eventId");
+    if (!id.is_number_unsigned()) {
+      answer(invocation, fail(missing_argument("unlisten", "eventId")));
+    } else {
+      std::erase_if(listeners_, [&](const Listener& l) { return l.id == id.get<std::uint64_t>(); });
+      answer(invocation, ok());
+    }
+    return true;
+  }
+  if (name == kStartDragging) {
+    answer(invocation, window_->start_dragging() ? ok() : fail("The window could not be moved."));
+    return true;
+  }
+  if (name == kToggleMaximize) {
+    answer(invocation, toggle_maximize());
+    return true;
+  }
+  if (name == kDialogOpen && has_plugin(Plugin::kFolderDialog)) {
+    open_folder_dialog(invocation);
+    return true;
+  }
+  if (name == kNotificationGranted && has_plugin(Plugin::kNotifications)) {
+    // Web notifications of our origin are granted when the page context is made.
+    answer_value(invocation, Json(true));
+    return true;
+  }
+  return false;
+}
+
+Status GtkApp::toggle_maximize() {
+  if (!gtk_window_get_resizable(window_->gtk_window())) return ok();
+  bool maximized = window_->is_maximized().value_or(false);
+  bool done = maximized ? window_->unmaximize() : window_->maximize();
+  if (!done) return fail("The window could not be resized.");
+  return ok();
+}
+
+void GtkApp::open_folder_dialog(Invocation& invocation) {
+  // The options may come as they are or wrapped in {options: {...}}.
+  Json options = field(invocation, "options");
+  if (!options.is_object()) {
+    const Json* arguments = std::get_if<Json>(&invocation.arguments);
+    options = arguments != nullptr && arguments->is_object() ? *arguments : Json::object();
+  }
+  bool directory = options.value("directory", false);
+  std::string title = options.contains("title") && options["title"].is_string()
+                          ? options["title"].get<std::string>()
+                          : std::string(directory ? "Select folder" : "Open file");
+
+  auto* dialog = new FolderDialog;
+  dialog->multiple = options.value("multiple", false);
+  dialog->respond = invocation.respond;
+  dialog->chooser = gtk_file_chooser_native_new(
+      title.c_str(), window_->gtk_window(),
+      directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+      nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog->chooser);
+  gtk_file_chooser_set_select_multiple(chooser, dialog->multiple ? TRUE : FALSE);
+  if (options.contains("defaultPath") && options["defaultPath"].is_string()) {
+    std::string path = options["defaultPath"].get<std::string>();
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+  }
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog->chooser), TRUE);
+  g_signal_connect(dialog->chooser, "response", G_CALLBACK(on_dialog_response), dialog);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog->chooser));
+}
+
+}  // namespace veldrin::host::gtk
