@@ -1,12 +1,35 @@
 #include "installation/remote_game_version.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/json_struct.h"
 
 namespace veldrin::installation {
 
-Result<RemoteGameVersion> read_game_argument(const Json& value) {
+namespace {
+
+// The host hands arguments over with their keys in ascending byte order, so the first
+// faulty field reported is the first in that order, not in the page's.
+Json with_sorted_keys(const Json& object) {
+  std::vector<const std::string*> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(&it.key());
+  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) {
+    return std::lexicographical_compare(
+        a->begin(), a->end(), b->begin(), b->end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+  });
+  Json sorted = Json::object();
+  for (const std::string* key : keys) sorted[*key] = object.at(*key);
+  return sorted;
+}
+
+}  // namespace
+
+Result<RemoteGameVersion> read_game_argument(const Json& argument) {
+  const Json value = argument.is_object() ? with_sorted_keys(argument) : argument;
   static constexpr std::array<FieldSpec, 5> kFields = {{
       {"version", FieldKind::kString},
       {"downloadUrl", FieldKind::kString},

@@ -109,3 +109,46 @@ TEST(LauncherDataFolder, XdgWhenAbsoluteThenHomeThenPasswd) {
 
 }  // namespace
 }  // namespace veldrin::installation
+
+namespace veldrin::installation {
+namespace {
+
+TEST(ReadGameArgument, ObjectAndArrayForms) {
+  const std::string digest(64, 'a');
+  struct Case {
+    std::string json;
+    const char* error;  // null: read
+  } cases[] = {
+      {R"({"version":"1","downloadUrl":"https://x","size":18446744073709551615,"sha256":"s","executable":"e","extra":[1]})",
+       nullptr},
+      {R"(["1","https://x",18446744073709551615,"s","e"])", nullptr},
+      {R"(["1","https://x",18446744073709551615,"s","e",6])",
+       "invalid length 6, expected fewer elements in array"},
+      {R"(["1","https://x"])",
+       "invalid length 2, expected struct RemoteGameVersion with 5 elements"},
+      {R"({"version":"1","downloadUrl":"https://x","size":1,"executable":"e"})",
+       "missing field `sha256`"},
+      {R"({"version":"1","downloadUrl":"https://x","size":10.5,"sha256":"s","executable":"e"})",
+       "invalid type: floating point `10.5`, expected u64"},
+      {R"({"version":"1","downloadUrl":"https://x","size":-1,"sha256":"s","executable":"e"})",
+       "invalid value: integer `-1`, expected u64"},
+      // Fields are checked in ascending key order whatever order the page wrote them in.
+      {R"({"version":7,"size":"big"})", "invalid type: string \"big\", expected u64"},
+      {"5", "invalid type: integer `5`, expected struct RemoteGameVersion"},
+  };
+  for (const auto& c : cases) {
+    Result<RemoteGameVersion> game = read_game_argument(Json::parse(c.json));
+    if (c.error) {
+      ASSERT_FALSE(game) << c.json;
+      EXPECT_EQ(c.error, game.error()) << c.json;
+    } else {
+      ASSERT_TRUE(game) << c.json << ": " << game.error();
+      EXPECT_EQ(18446744073709551615u, game->size);
+      EXPECT_EQ("https://x", game->download_url);
+      EXPECT_EQ("e", game->executable);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldrin::installation
