@@ -8,6 +8,7 @@
 
 #include "common/json.h"
 #include "config/embedded_assets.h"
+#include "config/permissions.h"
 
 namespace veldrin::config {
 
@@ -15,17 +16,39 @@ inline constexpr const char* kProductName = "Veldrin Launcher";
 inline constexpr const char* kIdentifier = "com.veldrin.launcher";
 inline constexpr const char* kMainWindowLabel = "main";
 
+// The settings of the one window that change behaviour here; everything else is the
+// toolkit's default (no position, not centred, no maximum size, not transparent, ...).
 struct WindowSettings {
   std::string label = kMainWindowLabel;
+  bool create_at_start = true;
+  std::string url = "index.html";  // the embedded entry document
   std::string title = kProductName;
   double width = 1440;
   double height = 900;
   double min_width = 1040;
   double min_height = 720;
   bool decorations = false;
+  bool shadow = true;
   bool resizable = true;
-  bool visible = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
   bool focused = true;
+  bool focusable = true;
+  bool visible = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool drag_and_drop = true;
+  bool incognito = false;
+  bool zoom_hotkeys = false;
+};
+
+// Where the page build is taken from; the development server serves development builds only.
+struct BuildSettings {
+  std::string frontend_dist = "../dist";
+  std::string dev_url = "http://localhost:1420/";
 };
 
 // 32 x 32 pixels, RGBA, row after row.
@@ -37,7 +60,7 @@ struct WindowIcon {
 
 struct PackageIdentity {
   std::string name = kProductName;
-  int major = 0, minor = 0, patch = 0;
+  int major = 0, minor = 0, patch = 0;  // parsed from the version text
   std::string authors = "Veldrin";
   std::string description = kProductName;
   std::string package_name = "veldrin-launcher";
@@ -48,6 +71,9 @@ struct AppConfiguration {
   std::string version;
   std::string identifier = kIdentifier;
   std::vector<WindowSettings> windows;
+  BuildSettings build;
+  // The configuration sets no content security policy of its own; the host serves the entry
+  // document with page_content_security_policy (config/asset_serving.h).
   Json plugin_settings;  // {"updater": {"endpoints": [...], "pubkey": ..., "windows": {...}}}
 };
 
@@ -56,12 +82,19 @@ struct ApplicationContext {
   const EmbeddedAssetSet* assets = nullptr;
   std::optional<WindowIcon> icon;
   PackageIdentity identity;
+  const AllowedCommandTable* allowed_commands = nullptr;  // check with check_invocation
+  bool app_defines_permission_manifest = false;
 };
 
-// One straight pass over constants; reads nothing at run time.
+// One straight pass over constants; reads nothing at run time. A version text that is not
+// "major.minor.patch" is a build fault: a fatal error (status 101) on the context thread.
 ApplicationContext build_app_context(const EmbeddedAssetSet& assets);
 
-// The launcher's icon: a light hexagon outline with a centre dot on a near-black square.
+// The updater plug-in's settings object for an update host and public key, keys in order.
+Json update_plugin_settings(std::string_view update_host, std::string_view public_key);
+
+// The launcher's icon, 32 x 32 RGBA: a light grey (#f4f4f5) hexagon outline with a centre
+// dot on a near-black (#090909) square with rounded, anti-aliased corners.
 WindowIcon draw_window_icon();
 
 }  // namespace veldrin::config

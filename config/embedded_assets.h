@@ -17,7 +17,7 @@ struct EmbeddedAsset {
 };
 
 struct EmbeddedAssetSet {
-  std::span<const EmbeddedAsset> assets;          // EmbeddedAssetTable
+  std::span<const EmbeddedAsset> assets;            // EmbeddedAssetTable
   std::span<const std::string_view> script_hashes;  // ScriptHashList: "'sha256-<base64>'"
 };
 

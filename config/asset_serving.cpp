@@ -1,0 +1,274 @@
+#include "config/asset_serving.h"
+
+#include <array>
+#include <cstdint>
+
+#include "config/build_constants.h"
+
+namespace veldrin::config {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XY" becomes its byte; a "%" without two hex digits stays as it is.
+std::string percent_decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    bytes += text[i];
+  }
+  return bytes;
+}
+
+// Length of the valid UTF-8 sequence at the start of text, or 0 with *invalid set to the
+// length of the maximal ill-formed prefix (at least 1), which becomes one U+FFFD.
+std::size_t utf8_sequence(std::string_view text, std::size_t* invalid) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    *invalid = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const std::uint8_t lo = i == 1 ? low : 0x80;
+    const std::uint8_t hi = i == 1 ? high : 0xBF;
+    if (i >= text.size() || byte(i) < lo || byte(i) > hi) {
+      *invalid = i;
+      return 0;
+    }
+  }
+  return length;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t invalid = 0;
+    const std::size_t valid = utf8_sequence(bytes, &invalid);
+    if (valid > 0) {
+      text.append(bytes.substr(0, valid));
+      bytes.remove_prefix(valid);
+    } else {
+      text.append(kReplacementCharacter);
+      bytes.remove_prefix(invalid);
+    }
+  }
+  return text;
+}
+
+// "/" and the path's components joined with "/"; backslashes separate too, and empty and "."
+// components are dropped.
+std::string asset_key(std::string_view path) {
+  std::string key;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") {
+      key += '/';
+      key += component;
+    }
+    start = end + 1;
+  }
+  return key.empty() ? "/" : key;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool is_html(std::string_view bytes) {
+  static constexpr std::array<std::string_view, 17> kTags = {"<!DOCTYPE HTML",
+                                                             "<HTML",
+                                                             "<HEAD",
+                                                             "<SCRIPT",
+                                                             "<IFRAME",
+                                                             "<H1",
+                                                             "<DIV",
+                                                             "<FONT",
+                                                             "<TABLE",
+                                                             "<A",
+                                                             "<STYLE",
+                                                             "<TITLE",
+                                                             "<B",
+                                                             "<BODY",
+                                                             "<BR",
+                                                             "<P",
+                                                             "<!--"};
+  const std::size_t first = bytes.find_first_not_of(" \t\n\f\r");
+  if (first == std::string_view::npos) return false;
+  bytes.remove_prefix(first);
+  for (std::string_view tag : kTags) {
+    if (starts_with_ignoring_case(bytes, tag) && bytes.size() > tag.size() &&
+        (bytes[tag.size()] == '>' || bytes[tag.size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The types that the content's leading bytes give away; empty when nothing is recognised.
+std::string_view sniffed_type(std::string_view bytes) {
+  struct Magic {
+    std::string_view prefix;
+    std::string_view type;
+  };
+  static constexpr std::array<Magic, 10> kMagic = {{
+      {"\x89PNG\r\n\x1A\n", "image/png"},
+      {"GIF87a", "image/gif"},
+      {"GIF89a", "image/gif"},
+      {"\xFF\xD8\xFF", "image/jpeg"},
+      {"%PDF-", "application/pdf"},
+      {"PK\x03\x04", "application/zip"},
+      {"\x1F\x8B\x08", "application/gzip"},
+      {std::string_view("\0asm", 4), "application/wasm"},
+      {std::string_view("\0\0\1\0", 4), "image/x-icon"},
+      {"<?xml", "text/xml"},
+  }};
+  if (is_html(bytes)) return "text/html";
+  for (const Magic& magic : kMagic) {
+    if (bytes.starts_with(magic.prefix)) return magic.type;
+  }
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") {
+    return "image/webp";
+  }
+  return {};
+}
+
+std::string_view type_for_extension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return "application/octet-stream";
+  const std::string_view extension = path.substr(dot + 1);
+  struct Row {
+    std::string_view extension;
+    std::string_view type;
+  };
+  static constexpr std::array<Row, 16> kTable = {{
+      {"bin", "application/octet-stream"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"csv", "text/csv"},
+      {"html", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"mp4", "video/mp4"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
+  }};
+  for (const Row& row : kTable) {
+    if (row.extension == extension) return row.type;
+  }
+  return "text/html";
+}
+
+// scheme://host[:port] of an absolute address, or empty.
+std::string origin_of(std::string_view address) {
+  const std::size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
+  const std::size_t authority = scheme_end + 3;
+  std::size_t end = address.find_first_of("/?#", authority);
+  if (end == std::string_view::npos) end = address.size();
+  std::string_view host = address.substr(authority, end - authority);
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
+    host.remove_prefix(at + 1);
+  }
+  if (host.empty()) return {};
+  std::string origin(address.substr(0, authority));
+  origin += host;
+  for (char& c : origin) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return origin;
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view path, std::string_view bytes) {
+  if (!path.ends_with(".svg")) {
+    const std::string_view sniffed = sniffed_type(bytes);
+    if (!sniffed.empty() && sniffed != "text/plain") return std::string(sniffed);
+  }
+  return std::string(type_for_extension(path));
+}
+
+std::string page_content_security_policy(std::string_view api_base) {
+  std::string connect = "connect-src 'self'";
+  if (const std::string origin = origin_of(api_base); !origin.empty()) connect += " " + origin;
+  return "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; "
+         "frame-src 'none'; " +
+         connect + "; img-src 'self' https: data:; style-src 'self' 'unsafe-inline'";
+}
+
+ServedResponse serve_asset_request(const EmbeddedAssetSet& set, std::string_view request_path) {
+  std::string_view raw = request_path.substr(0, request_path.find_first_of("?#"));
+  if (raw.ends_with('/')) raw.remove_suffix(1);
+  std::string path = to_valid_utf8(percent_decode(raw));
+  if (path.starts_with('/')) path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+
+  ServedResponse response;
+  response.headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
+  for (const std::string& candidate : {asset_key(path), asset_key(path + ".html"),
+                                       asset_key(path + "/index.html"), asset_key("index.html")}) {
+    std::optional<std::string> body = lookup_asset(set, candidate);
+    if (!body) continue;
+    response.mime_type = content_type_for(candidate, *body);
+    response.body = std::move(*body);
+    // The entry document carries the policy: this page can start downloads and programs.
+    if (response.mime_type == "text/html") {
+      response.headers.emplace_back("Content-Security-Policy",
+                                    page_content_security_policy(kApiBase));
+    }
+    return response;
+  }
+  response.status = 500;
+  response.mime_type = "text/plain";
+  response.body = "The launcher's page is missing from this build.";
+  return response;
+}
+
+}  // namespace veldrin::config
