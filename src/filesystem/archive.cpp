@@ -48,8 +48,8 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
 
 // Streams the entry into the file, refusing a single byte beyond its recorded size: the
 // reader itself only notices a lying size after inflating everything.
-Status copy_entry(zip_file_t* entry, int fd, std::uint64_t recorded_size) {
-  std::vector<char> buffer(kCopyBytes);
+Status copy_entry(zip_file_t* entry, int fd, std::uint64_t recorded_size,
+                  std::vector<char>& buffer) {
   std::uint64_t written = 0;
   for (;;) {
     zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
@@ -63,7 +63,8 @@ Status copy_entry(zip_file_t* entry, int fd, std::uint64_t recorded_size) {
 }
 
 Status extract_entry(zip_t* archive, zip_uint64_t index, bool raw_name_has_zero,
-                     const fs::path& destination, std::uint64_t budget, std::uint64_t& total) {
+                     const fs::path& destination, std::uint64_t budget, std::uint64_t& total,
+                     std::vector<char>& buffer) {
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &info) != 0) {
@@ -102,7 +103,8 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, bool raw_name_has_zero,
   FileDescriptor file(
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return fail(kGameFilesNotInstalled);
-  if (Status copied = copy_entry(entry.get(), file.get(), info.size); !copied) return copied;
+  if (Status copied = copy_entry(entry.get(), file.get(), info.size, buffer); !copied)
+    return copied;
   if (zip_fclose(entry.release()) != 0) return fail(kGameFilesNotInstalled);
   if (!file.close_checked()) return fail(kGameFilesNotInstalled);
   return ok();
@@ -165,9 +167,10 @@ Status extract_archive(const fs::path& archive_path, const fs::path& destination
     return fail(kArchiveNotZip);
   }
   std::uint64_t total = 0;
+  std::vector<char> buffer(kCopyBytes);
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-    Status entry =
-        extract_entry(archive.get(), index, (*zero_in_name)[index], destination, budget, total);
+    Status entry = extract_entry(archive.get(), index, (*zero_in_name)[index], destination, budget,
+                                 total, buffer);
     if (!entry) return entry;
   }
   return ok();

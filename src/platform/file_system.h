@@ -17,8 +17,8 @@ std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path
 // replacing it. Nothing changes on failure.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Whether the existing folder lies on another device than its parent (a mount point, or
-// the root). Nothing when either cannot be examined.
+// Whether the existing folder is the root of a mount (another device than its parent, a
+// bind mount, or the root itself). Nothing when it cannot be examined.
 std::optional<bool> is_mount_point(const std::filesystem::path& folder);
 
 // The process's file-mode creation mask.

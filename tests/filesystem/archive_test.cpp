@@ -187,6 +187,23 @@ TEST_F(ArchiveTest, ArchiveLevelFailures) {
   }
 }
 
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(ArchiveTest, LeavesNoDescriptorOpen) {
+  std::size_t before = open_descriptors();
+  ASSERT_TRUE(extract({{.name = "a", .data = "1"}}).status);
+  EXPECT_FALSE(extract({{.name = "../a", .data = "1"}}).status);
+  testing::write_bytes(temp_ / "plain.zip", "not a zip");
+  EXPECT_FALSE(extract_archive(temp_ / "plain.zip", stage(), kUnlimited));
+  EXPECT_EQ(before, open_descriptors());
+}
+
 TEST(ZipEntrySafeName, DepthNeverGoesBelowTheTop) {
   EXPECT_EQ("a/../b.txt", zip_entry_safe_name("a/../b.txt"));
   EXPECT_EQ("a\\b\\..\\..\\c", zip_entry_safe_name("a\\b\\..\\..\\c"));

@@ -50,13 +50,18 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 }
 
 std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
-  struct stat own {};
-  if (stat(folder.c_str(), &own) != 0) return std::nullopt;
+  struct statx own {};
+  if (statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &own) != 0) return std::nullopt;
+  // A bind mount shares its device with the parent, yet renames across it fail.
+  if ((own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return true;
+  }
   std::filesystem::path parent = lexical_parent(folder);
   if (parent.empty()) return true;
-  struct stat above {};
-  if (stat(parent.c_str(), &above) != 0) return std::nullopt;
-  return own.st_dev != above.st_dev;
+  struct statx above {};
+  if (statx(AT_FDCWD, parent.c_str(), 0, STATX_BASIC_STATS, &above) != 0) return std::nullopt;
+  return own.stx_dev_major != above.stx_dev_major || own.stx_dev_minor != above.stx_dev_minor;
 }
 
 unsigned current_umask() {
