@@ -1,9 +1,6 @@
 #include "host/app_builder.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <utility>
 
 #include "host/linux/gtk_app.h"
@@ -28,10 +25,7 @@ Status run_app(AppBuilder builder, config::ApplicationContext context) {
   Result<gtk::GtkApp*> app = gtk::GtkApp::launch(std::move(builder), std::move(context));
   if (!app) return fail(app.error());
   gtk_main();
-  int status = (*app)->exit_status().value_or(0);
-  std::fflush(nullptr);
-  // Worker threads may still run (a download, a game monitor): end without unwinding them.
-  _exit(status);
+  (*app)->end_process((*app)->exit_status().value_or(0));
 }
 
 }  // namespace veldrin::host

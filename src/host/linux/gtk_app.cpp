@@ -1,6 +1,9 @@
 #include "host/linux/gtk_app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -167,6 +170,11 @@ void GtkApp::exit(int status) {
     exit_status_ = status;
     if (gtk_main_level() > 0) gtk_main_quit();
   });
+}
+
+void GtkApp::end_process(int status) {
+  std::fflush(nullptr);
+  _exit(status);
 }
 
 void GtkApp::handle_invocation(Invocation&& invocation, bool local_content) {

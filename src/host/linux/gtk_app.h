@@ -35,6 +35,9 @@ class GtkApp final : public AppHandle {
   WebKitWebView* web_view() { return window_->web_view(); }
   // The status of the first exit request, once the main loop has seen it.
   std::optional<int> exit_status() const { return exit_status_; }
+  // After the loop has ended: ends the process with status, leaving the page's stored data
+  // complete. Worker threads (a download, a game monitor) are not unwound.
+  [[noreturn]] void end_process(int status);
 
   // One invocation from the page; local_content tells whether its document is our origin.
   void handle_invocation(Invocation&& invocation, bool local_content);

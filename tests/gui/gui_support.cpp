@@ -1,0 +1,118 @@
+#include "gui_support.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/window_commands.h"
+#include "commands/dispatcher.h"
+#include "config/embedded_assets.h"
+#include "download/download_manager.h"
+#include "game/game_process_manager.h"
+#include "updater/launcher_updater.h"
+
+namespace veldrin::testing {
+
+std::string use_fresh_home() {
+  char pattern[] = "/tmp/veldrin-gui-XXXXXX";
+  std::string home = mkdtemp(pattern);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  return home;
+}
+
+bool running_under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+bool desktop_available() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+host::gtk::GtkApp* launch_test_app() {
+  host::AppBuilder builder = host::create_app_builder();
+  host::register_plugin(builder, host::Plugin::kFolderDialog);
+  host::register_plugin(builder, host::Plugin::kNotifications);
+  host::register_plugin(builder, host::Plugin::kLauncherUpdates);
+  host::register_managed_state(builder, std::make_shared<download::DownloadManager>());
+  host::register_managed_state(builder, std::make_shared<game::GameProcessManager>());
+  host::register_managed_state(builder, std::make_shared<updater::LauncherUpdater>());
+  host::add_window_event_handler(builder, [](host::Window& window, host::WindowEvent& event) {
+    event.prevent_close();
+    app::handle_close_requested(window);
+  });
+  host::set_command_handler(builder, commands::dispatch_command);
+
+  auto launched = host::gtk::GtkApp::launch(
+      std::move(builder), config::build_app_context(config::embedded_asset_set()));
+  if (!launched) return nullptr;
+  host::gtk::GtkApp* app = *launched;
+  run_until([&] { return !webkit_web_view_is_loading(app->web_view()); });
+  return app;
+}
+
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Wakes the loop now and then, so the deadline is seen without other events.
+  guint tick = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(tick);
+  return done();
+}
+
+void run_for(std::chrono::milliseconds duration) {
+  run_until([] { return false; }, duration);
+}
+
+namespace {
+
+struct Evaluation {
+  bool finished = false;
+  std::optional<Json> result;
+};
+
+void on_evaluated(GObject* web_view, GAsyncResult* result, gpointer data) {
+  auto* evaluation = static_cast<Evaluation*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(web_view),
+                                                                          result, &error);
+  if (value != nullptr) {
+    gchar* text = jsc_value_to_string(value);
+    evaluation->result = Json::parse(text, nullptr, false);
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    ADD_FAILURE() << "script failed: " << (error != nullptr ? error->message : "?");
+    if (error != nullptr) g_error_free(error);
+  }
+  evaluation->finished = true;
+}
+
+}  // namespace
+
+std::optional<Json> evaluate(host::gtk::GtkApp& app, const std::string& body) {
+  std::string function = "const result = await (async () => {" + body +
+                         "})(); return JSON.stringify(result === undefined ? null : result);";
+  auto evaluation = std::make_shared<Evaluation>();
+  // The shared block outlives a timed-out evaluation whose answer comes late.
+  auto* keep = new std::shared_ptr<Evaluation>(evaluation);
+  webkit_web_view_call_async_javascript_function(
+      app.web_view(), function.c_str(), static_cast<gssize>(function.size()), nullptr, nullptr,
+      nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* held = static_cast<std::shared_ptr<Evaluation>*>(data);
+        on_evaluated(source, result, held->get());
+        delete held;
+      },
+      keep);
+  if (!run_until([&] { return evaluation->finished; })) return std::nullopt;
+  return evaluation->result;
+}
+
+}  // namespace veldrin::testing

@@ -1,0 +1,189 @@
+// The real host over GTK and WebKitGTK with the real context, driven from the page.
+#include <thread>
+#include <vector>
+
+#include "app/window_commands.h"
+#include "gui_support.h"
+
+namespace veldrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HostWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!desktop_available()) return;
+    use_fresh_home();
+    app_ = launch_test_app();
+  }
+
+  void SetUp() override {
+    VELDRIN_REQUIRE_DESKTOP();
+    ASSERT_NE(app_, nullptr) << "the host did not start";
+  }
+
+  Json page(const std::string& body) {
+    std::optional<Json> result = evaluate(*app_, body);
+    EXPECT_TRUE(result.has_value()) << body;
+    return result.value_or(Json());
+  }
+
+  GdkWindowState window_state() {
+    return gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(gtk_window())));
+  }
+  GtkWindow* gtk_window() { return app_->main_window().gtk_window(); }
+
+  static inline host::gtk::GtkApp* app_ = nullptr;
+};
+
+TEST_F(HostWindow, ServesThePageFromItsPrivateSecureOrigin) {
+  Json seen = page(R"(return {
+      origin: document.location.origin,
+      secure: window.isSecureContext,
+      uuid: typeof crypto.randomUUID(),
+      bridge: typeof window.__VELDRIN_HOST__.invoke,
+    };)");
+  EXPECT_EQ(seen["origin"], "veldrin://localhost");
+  EXPECT_EQ(seen["secure"], true);
+  EXPECT_EQ(seen["uuid"], "string");
+  EXPECT_EQ(seen["bridge"], "function");
+}
+
+TEST_F(HostWindow, AnswersCommandsWithTheirJson) {
+  EXPECT_EQ(page("return await window.__VELDRIN_HOST__.invoke('launcher_health');"),
+            Json::parse(R"({"native_services_ready":true,"phase":1})"));
+}
+
+TEST_F(HostWindow, RejectsFailedCommandsWithThePlainText) {
+  struct Case {
+    const char* call;
+    const char* rejection;
+  };
+  const Case cases[] = {
+      // No button press is held, so there is nothing to move the window with.
+      {"invoke('desktop_start_dragging')", "The launcher window could not be moved."},
+      {"invoke('nope')", "Command nope not found"},
+      {"invoke('Launch_game', {})", "Command Launch_game not found"},
+      {"invoke('plugin:updater|check', {})", "Command plugin:updater|check not allowed by ACL"},
+      {"invoke('plugin:window|close', {})", "Command plugin:window|close not allowed by ACL"},
+      {"invoke('plugin:window|is_maximized', {})", "Command plugin:window|is_maximized not found"},
+      {"invoke('start_game_install', {game: {}})",
+       "invalid args `installPath` for command `start_game_install`: command start_game_install "
+       "missing required key installPath"},
+      // A typed array is a bytes payload, which no JSON argument can be read from.
+      {"invoke('store_auth_session', new Uint8Array([1, 2, 3]))",
+       "invalid args `session` for command `store_auth_session`: command store_auth_session "
+       "expected a value for key session but the IPC call used a bytes payload"},
+  };
+  for (const Case& c : cases) {
+    Json seen = page(std::string("try { await window.__VELDRIN_HOST__.") + c.call +
+                     "; return 'resolved'; } catch (e) { return {type: typeof e, value: e}; }");
+    EXPECT_EQ(seen["type"], "string") << c.call;
+    EXPECT_EQ(seen["value"], c.rejection) << c.call;
+  }
+}
+
+TEST_F(HostWindow, DeliversEventsFromWorkerThreadsInOrderToEveryListener) {
+  ASSERT_EQ(page(R"(
+      window.received = [];
+      window.second = 0;
+      window.markers = 0;
+      const host = window.__VELDRIN_HOST__;
+      window.sequenceId = await host.listen('test-sequence', (e) => window.received.push(e));
+      await host.listen('test-sequence', () => { window.second += 1; });
+      window.goneId = await host.listen('test-gone', () => { window.gone = true; });
+      await host.listen('test-marker', () => { window.markers += 1; });
+      await host.unlisten('test-gone', window.goneId);
+      return true;)"),
+            true);
+
+  constexpr int kPerSender = 150;
+  auto send = [](int sender) {
+    for (int n = 0; n < kPerSender; ++n) {
+      app_->emit("test-sequence", to_compact_text(Json{{"sender", sender}, {"n", n}}));
+      if (n == kPerSender / 2) app_->emit("test-gone", "null");
+    }
+    app_->emit("test-marker", "null");
+  };
+  std::thread first(send, 1), second(send, 2);
+  first.join();
+  second.join();
+
+  ASSERT_TRUE(run_until([&] { return page("return window.markers;") == 2; }));
+  Json seen = page(R"(return {
+      received: window.received, second: window.second, gone: window.gone === true,
+      sequenceId: window.sequenceId };)");
+  EXPECT_EQ(seen["second"], 2 * kPerSender);
+  EXPECT_FALSE(seen["gone"]) << "an unlistened event was delivered";
+  ASSERT_EQ(seen["received"].size(), 2u * kPerSender);
+  int next[3] = {0, 0, 0};
+  for (const Json& event : seen["received"]) {
+    EXPECT_EQ(event["event"], "test-sequence");
+    EXPECT_EQ(event["id"], seen["sequenceId"]);
+    int sender = event["payload"]["sender"].get<int>();
+    EXPECT_EQ(event["payload"]["n"], next[sender]) << "sender " << sender << " out of order";
+    next[sender] = event["payload"]["n"].get<int>() + 1;
+  }
+}
+
+TEST_F(HostWindow, RefusesNavigationAndWindowsToOtherOrigins) {
+  ASSERT_EQ(page("window.stillHere = true; return true;"), true);
+  EXPECT_EQ(page("return window.open('https://example.invalid/') === null;"), true);
+  page("window.location.href = 'file:///etc/hostname'; return true;");
+  page(
+      "const frame = document.createElement('iframe'); frame.src = 'https://example.invalid/';"
+      "document.body.appendChild(frame); return true;");
+  webkit_web_view_load_uri(app_->web_view(), "https://example.invalid/");
+  run_for(1500ms);
+  EXPECT_STREQ(webkit_web_view_get_uri(app_->web_view()), "veldrin://localhost/");
+  Json seen = page("return {here: window.stillHere === true, origin: document.location.origin};");
+  EXPECT_EQ(seen["here"], true) << "the document was replaced";
+  EXPECT_EQ(seen["origin"], "veldrin://localhost");
+}
+
+TEST_F(HostWindow, OpensAtItsSizeAndKeepsTheMinimum) {
+  gint width = 0, height = 0;
+  gtk_window_get_size(gtk_window(), &width, &height);
+  EXPECT_EQ(width, 1440);
+  EXPECT_EQ(height, 900);
+  EXPECT_FALSE(gtk_window_get_decorated(gtk_window()));
+  EXPECT_STREQ(gtk_window_get_title(gtk_window()), "Veldrin Launcher");
+
+  gtk_window_resize(gtk_window(), 500, 400);
+  run_for(700ms);
+  EXPECT_GE(gtk_widget_get_allocated_width(GTK_WIDGET(gtk_window())), 1040);
+  EXPECT_GE(gtk_widget_get_allocated_height(GTK_WIDGET(gtk_window())), 720);
+  gtk_window_resize(gtk_window(), 1440, 900);
+}
+
+TEST_F(HostWindow, MaximizesRestoresMinimizesAndShowsTheRealWindow) {
+  ASSERT_TRUE(app::desktop_toggle_maximize(*app_));
+  EXPECT_TRUE(run_until([&] { return (window_state() & GDK_WINDOW_STATE_MAXIMIZED) != 0; }));
+  EXPECT_EQ(app_->main_window().is_maximized(), true);
+
+  ASSERT_TRUE(app::desktop_toggle_maximize(*app_));
+  EXPECT_TRUE(run_until([&] { return (window_state() & GDK_WINDOW_STATE_MAXIMIZED) == 0; }));
+  EXPECT_EQ(app_->main_window().is_maximized(), false);
+
+  ASSERT_TRUE(app::desktop_minimize(*app_));
+  EXPECT_TRUE(run_until([&] { return (window_state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
+  ASSERT_TRUE(app::desktop_show(*app_));
+  EXPECT_TRUE(run_until([&] {
+    return (window_state() & GDK_WINDOW_STATE_ICONIFIED) == 0 &&
+           gtk_widget_is_visible(GTK_WIDGET(gtk_window()));
+  }));
+}
+
+TEST_F(HostWindow, HidesOnACloseRequestAndKeepsThePageRunning) {
+  ASSERT_EQ(page("window.beforeClose = 41; return true;"), true);
+  gtk_window_close(gtk_window());
+  EXPECT_TRUE(run_until([&] { return !gtk_widget_get_visible(GTK_WIDGET(gtk_window())); }));
+  EXPECT_EQ(page("return window.beforeClose + 1;"), 42);
+
+  ASSERT_TRUE(app::desktop_show(*app_));
+  EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) != 0; }));
+}
+
+}  // namespace
+}  // namespace veldrin::testing
