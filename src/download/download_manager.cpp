@@ -1,26 +1,116 @@
 #include "download/download_manager.h"
 
+#include <limits>
+#include <utility>
+
 #include "common/locked.h"
-#include "common/not_available.h"
+#include "download/download_task.h"
+#include "filesystem/free_space.h"
+#include "filesystem/install_folder.h"
+#include "host/tasks.h"
+#include "installation/installation_record.h"
+#include "installation/release_description.h"
 
 namespace veldrin::download {
 
-Status start_install(host::AppHandle&, const std::shared_ptr<DownloadManager>&,
-                     const std::string&, const installation::RemoteGameVersion&) {
-  return fail(kNotAvailableInThisBuild);
+namespace {
+
+installation::DataFolder data_folder_of(host::AppHandle& app,
+                                        const DownloadDependencies& dependencies) {
+  if (dependencies.data_folder) return *dependencies.data_folder;
+  return installation::data_folder(app);
 }
 
-Status start_repair(host::AppHandle&, const std::shared_ptr<DownloadManager>&,
-                    const installation::RemoteGameVersion&) {
-  return fail(kNotAvailableInThisBuild);
+// One hold of the lock that acts only while a run is active.
+template <class F>
+Status while_active(DownloadManager& manager, F&& change) {
+  Result<bool> acted = with_lock(manager.mutex, kDownloadManagerUnavailable, [&] {
+    if (!manager.active) return false;
+    change();
+    return true;
+  });
+  if (!acted) return fail(acted.error());
+  if (!*acted) return fail(kNoDownloadActive);
+  return ok();
 }
 
-Status pause_download(DownloadManager&) { return fail(kNotAvailableInThisBuild); }
-Status resume_download(DownloadManager&) { return fail(kNotAvailableInThisBuild); }
-Status cancel_download(DownloadManager&) { return fail(kNotAvailableInThisBuild); }
+}  // namespace
+
+const char* operation_text(DownloadOperation operation) {
+  return operation == DownloadOperation::kInstall ? "INSTALL" : "REPAIR";
+}
+
+Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                     const std::string& install_path, const installation::RemoteGameVersion& game,
+                     const DownloadDependencies& dependencies) {
+  if (Status valid = installation::validate_release_description(game); !valid) return valid;
+  Result<std::filesystem::path> folder = filesystem::validate_install_location(install_path);
+  if (!folder) return fail(folder.error());
+  if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
+  return begin_operation(app, manager, *folder, game, DownloadOperation::kInstall, dependencies);
+}
+
+Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                    const installation::RemoteGameVersion& game,
+                    const DownloadDependencies& dependencies) {
+  if (Status valid = installation::validate_release_description(game); !valid) return valid;
+  Result<std::filesystem::path> folder =
+      installation::find_repairable_installation(data_folder_of(app, dependencies));
+  if (!folder) return fail(folder.error());
+  return begin_operation(app, manager, *folder, game, DownloadOperation::kRepair, dependencies);
+}
+
+Status begin_operation(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                       const std::filesystem::path& folder,
+                       const installation::RemoteGameVersion& game, DownloadOperation operation,
+                       const DownloadDependencies& dependencies) {
+  // Room for the archive and its extracted files; unknown free space does not block a run.
+  std::optional<std::uint64_t> free = dependencies.free_space ? dependencies.free_space(folder)
+                                                              : filesystem::available_space(folder);
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t needed = game.size > kMax / 2 ? kMax : game.size * 2;
+  if (free && *free < needed) return fail(kNotEnoughSpaceForInstallation);
+
+  Result<bool> admitted = with_lock(manager->mutex, kDownloadManagerUnavailable, [&] {
+    if (manager->active) return false;
+    manager->paused = false;
+    manager->cancel_requested = false;
+    manager->active = true;
+    return true;
+  });
+  if (!admitted) return fail(admitted.error());
+  if (!*admitted) return fail(kAnotherInstallationActive);
+
+  DownloadRun run{manager, &app, folder, game, operation, dependencies};
+  host::spawn_task([run = std::move(run)]() mutable { run_game_download(std::move(run)); });
+  return ok();
+}
+
+Status pause_download(DownloadManager& manager) {
+  return while_active(manager, [&] { manager.paused = true; });
+}
+
+Status resume_download(DownloadManager& manager) {
+  return while_active(manager, [&] { manager.paused = false; });
+}
+
+Status cancel_download(DownloadManager& manager) {
+  return while_active(manager, [&] {
+    manager.paused = false;
+    manager.cancel_requested = true;
+  });
+}
 
 Result<bool> is_download_active(DownloadManager& manager) {
   return with_lock(manager.mutex, kDownloadManagerUnavailable, [&] { return manager.active; });
+}
+
+Status check_cancel(DownloadManager& manager) {
+  Result<bool> cancelled = with_lock(manager.mutex, kDownloadManagerUnavailable,
+                                     [&] { return manager.cancel_requested; });
+  if (!cancelled) return fail(cancelled.error());
+  if (*cancelled) return fail(kInstallCancelled);
+  return ok();
 }
 
 }  // namespace veldrin::download

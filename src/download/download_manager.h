@@ -1,36 +1,82 @@
 #pragma once
-// The one game download or repair run: its shared flags and the commands that act on them.
+// The one game download or repair run: its shared flags, the starts that admit a run, and
+// the commands that steer it. Everything here is synchronous and holds the lock only to read
+// or write the flags. The starts and the flag commands run on the main thread.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
 #include "host/app_handle.h"
 #include "installation/remote_game_version.h"
+#include "platform/https_client.h"
 
 namespace veldrin::download {
 
 inline constexpr const char* kDownloadManagerUnavailable = "Download manager is unavailable.";
+inline constexpr const char* kNoDownloadActive = "No download is active.";
+inline constexpr const char* kAnotherInstallationActive =
+    "Another game installation is already active.";
+inline constexpr const char* kNotEnoughSpaceForInstallation =
+    "There is not enough free disk space for this installation.";
+// The token by which the task tells a cancel from a failure; never shown to the user.
+inline constexpr const char* kInstallCancelled = "INSTALL_CANCELLED";
 
 // Managed state. The flags are read and written only under the mutex.
 struct DownloadManager {
   std::mutex mutex;
   bool paused = false;
   bool cancel_requested = false;
-  bool active = false;
+  bool active = false;  // from admission until the task has sent its final report
 };
 
+enum class DownloadOperation { kInstall, kRepair };
+
+// "INSTALL" or "REPAIR".
+const char* operation_text(DownloadOperation operation);
+
+// What a run reaches outside itself. The defaults are the launcher's own; tests point a run
+// at a local server, a temporary data folder or a scripted free-space reading.
+struct DownloadDependencies {
+  platform::HttpsTrust trust;  // built-in roots
+  std::optional<std::filesystem::path> data_folder;
+  std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_space;
+};
+
+// Checks the release, validates and prepares the folder, then begin_operation. Fails with
+// the sentences of those checks and of begin_operation; a folder created here stays.
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
-                     const std::string& install_path,
-                     const installation::RemoteGameVersion& game);
+                     const std::string& install_path, const installation::RemoteGameVersion& game,
+                     const DownloadDependencies& dependencies = {});
+
+// Checks the release, finds the recorded launcher-managed folder (canonical), then
+// begin_operation.
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
-                    const installation::RemoteGameVersion& game);
+                    const installation::RemoteGameVersion& game,
+                    const DownloadDependencies& dependencies = {});
+
+// Refuses when the volume of folder has less than twice the size free (skipped when it cannot
+// be read), when the lock is unavailable, or while a run is active; otherwise admits the run
+// and starts the task in the background. Nothing is sent on a refusal.
+Status begin_operation(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                       const std::filesystem::path& folder,
+                       const installation::RemoteGameVersion& game, DownloadOperation operation,
+                       const DownloadDependencies& dependencies = {});
+
+// Each fails with "No download is active." while idle. The task notices at its next check.
 Status pause_download(DownloadManager& manager);
 Status resume_download(DownloadManager& manager);
-Status cancel_download(DownloadManager& manager);
+Status cancel_download(DownloadManager& manager);  // also clears a pause
 
 // Whether a run is active (also while paused).
 Result<bool> is_download_active(DownloadManager& manager);
+
+// Fails with "INSTALL_CANCELLED" once a cancel was asked; does not look at the pause.
+Status check_cancel(DownloadManager& manager);
 
 }  // namespace veldrin::download

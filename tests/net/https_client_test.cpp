@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 #include "platform/https_client.h"
 #include "support/tls_server.h"
@@ -121,21 +122,29 @@ TEST(HttpsClient, RefusesACertificateOutsideTheTrustedRoots) {
     EXPECT_TRUE(fetched.chunks.empty());
   }
   EXPECT_TRUE(server.requests().empty());
+  // The server notes a refused handshake just after the client has given up.
+  for (int i = 0; i < 200 && server.failed_handshakes() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(server.failed_handshakes(), 2);
 }
 
 TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
   testing::TlsServer server;
   const std::string big((kHttpsChunkBytes * 5) / 2, 'x');
-  server.respond(
-      {http_head(200, {}, big.size() + 2), {send_bytes(big), pause_for(400ms), send_bytes("yz")}});
-  Fetched fetched = fetch(request_to(server, "/"));
-  ASSERT_EQ(fetched.outcome.end, HttpsEnd::kComplete);
-  EXPECT_EQ(joined(fetched.chunks), big + "yz");
-  // Nothing over the limit; the last two bytes come alone, after the pause.
-  for (const auto& chunk : fetched.chunks) EXPECT_LE(chunk.size(), kHttpsChunkBytes);
-  EXPECT_GE(fetched.chunks.size(), 4u);
-  EXPECT_EQ(fetched.chunks.back(), "yz");
+  server.set_handler([&](const testing::RecordedRequest& request) -> testing::ScriptedResponse {
+    if (request.request_line.starts_with("GET /big ")) return simple_response(200, big);
+    return {http_head(200, {}, 12), {send_bytes("0123456789"), pause_for(600ms), send_bytes("yz")}};
+  });
+
+  Fetched large = fetch(request_to(server, "/big"));
+  ASSERT_EQ(large.outcome.end, HttpsEnd::kComplete);
+  EXPECT_TRUE(joined(large.chunks) == big);
+  EXPECT_GE(large.chunks.size(), 3u);
+  for (const auto& chunk : large.chunks) EXPECT_LE(chunk.size(), kHttpsChunkBytes);
+
+  // A partial chunk goes out once it is old enough, not when the body ends.
+  Fetched slow = fetch(request_to(server, "/slow"));
+  ASSERT_EQ(slow.outcome.end, HttpsEnd::kComplete);
+  EXPECT_EQ(slow.chunks, (std::vector<std::string>{"0123456789", "yz"}));
 }
 
 TEST(HttpsClient, CancelIsSeenWhileTheServerStalls) {

@@ -1,0 +1,73 @@
+#include "download/download_progress.h"
+
+#include <cmath>
+#include <limits>
+
+namespace veldrin::download {
+
+namespace {
+
+Json optional_json(const std::optional<std::uint64_t>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+Json optional_json(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+Json to_json(const GameDownloadProgress& progress) {
+  Json json = Json::object();
+  json["operation"] = progress.operation;
+  json["state"] = progress.state;
+  json["bytesDownloaded"] = progress.bytes_downloaded;
+  json["totalBytes"] = progress.total_bytes;
+  json["bytesPerSecond"] = progress.bytes_per_second;
+  json["etaSeconds"] = optional_json(progress.eta_seconds);
+  json["message"] = optional_json(progress.message);
+  json["error"] = optional_json(progress.error);
+  return json;
+}
+
+GameDownloadProgress new_progress(DownloadOperation operation, std::string_view state,
+                                  std::uint64_t bytes_downloaded, std::uint64_t total_bytes,
+                                  std::uint64_t bytes_per_second,
+                                  std::optional<std::uint64_t> eta_seconds,
+                                  std::optional<std::string_view> message,
+                                  std::optional<std::string> error) {
+  GameDownloadProgress progress;
+  progress.operation = operation_text(operation);
+  progress.state = std::string(state);
+  progress.bytes_downloaded = bytes_downloaded;
+  progress.total_bytes = total_bytes;
+  progress.bytes_per_second = bytes_per_second;
+  progress.eta_seconds = eta_seconds;
+  if (message) progress.message = std::string(*message);
+  progress.error = std::move(error);
+  return progress;
+}
+
+void emit_progress(host::AppHandle& app, const GameDownloadProgress& progress) {
+  app.emit(kGameDownloadProgressEvent, to_compact_text(to_json(progress)));
+}
+
+const char* operation_word(DownloadOperation operation) {
+  return operation == DownloadOperation::kInstall ? "Installation" : "Repair";
+}
+
+std::uint64_t average_speed(std::uint64_t count, std::chrono::nanoseconds elapsed) {
+  double seconds = std::chrono::duration<double>(elapsed).count();
+  double speed = static_cast<double>(count) / std::max(seconds, 0.1);
+  if (!(speed > 0)) return 0;
+  // 2^64 as a double; anything at or above it saturates.
+  if (speed >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(speed);
+}
+
+std::optional<std::uint64_t> seconds_left(std::uint64_t size, std::uint64_t count,
+                                          std::uint64_t speed) {
+  if (speed == 0) return std::nullopt;
+  return (size > count ? size - count : 0) / speed;
+}
+
+}  // namespace veldrin::download

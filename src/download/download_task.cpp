@@ -1,0 +1,170 @@
+#include "download/download_task.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "common/locked.h"
+#include "download/activation.h"
+#include "download/archive_download.h"
+#include "download/download_progress.h"
+#include "download/temporary_names.h"
+#include "filesystem/archive.h"
+#include "filesystem/digest.h"
+#include "filesystem/free_space.h"
+#include "filesystem/install_folder.h"
+#include "filesystem/paths.h"
+#include "installation/installation_record.h"
+
+namespace veldrin::download {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kIntegrityFailed = "Downloaded archive failed integrity verification.";
+inline constexpr const char* kFreeSpaceNotChecked = "Free disk space could not be checked.";
+inline constexpr const char* kExecutableNotInArchive =
+    "Published game executable was not found in the archive.";
+
+namespace {
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+void remove_tree_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+class GameDownload {
+ public:
+  explicit GameDownload(DownloadRun& run) : run_(run) {}
+
+  void run() {
+    download_file_ = download_file_path(run_.folder);
+    std::string start =
+        std::string("Starting secure ") +
+        (run_.operation == DownloadOperation::kInstall ? "installation" : "repair") +
+        " download\u2026";
+    report("DOWNLOADING", 0, start);
+    Status inner = run_inner();
+    const std::uint64_t size = run_.release.size;
+    if (inner) {
+      report("READY", size, std::nullopt);
+    } else if (inner.error() == kInstallCancelled) {
+      delete_download_file();
+      report("CANCELLED", 0, std::string(operation_word(run_.operation)) + " cancelled.");
+    } else {
+      delete_download_file();
+      emit_progress(*run_.app, new_progress(run_.operation, "FAILED", 0, size, 0, std::nullopt,
+                                            std::nullopt, std::move(inner).error()));
+    }
+    // Only after the final report, so a start racing it may still find the run active.
+    (void)with_lock(run_.manager->mutex, kDownloadManagerUnavailable, [&] {
+      run_.manager->paused = false;
+      run_.manager->cancel_requested = false;
+      run_.manager->active = false;
+    });
+  }
+
+ private:
+  Status run_inner() {
+    const installation::RemoteGameVersion& release = run_.release;
+    if (Status fetched = download_archive(run_, download_file_, file_created_); !fetched) {
+      return fetched;
+    }
+    if (Status checked = check_cancel(*run_.manager); !checked) return checked;
+
+    report("VERIFYING", release.size, "Verifying SHA-256\u2026");
+    Result<std::string> digest = filesystem::sha256_file(download_file_);
+    if (!digest) return fail(digest.error());
+    if (!equals_ignoring_ascii_case(*digest, release.sha256)) {
+      delete_download_file();
+      return fail(kIntegrityFailed);
+    }
+    if (Status checked = check_cancel(*run_.manager); !checked) return checked;
+
+    report("INSTALLING", release.size, "Safely extracting game files\u2026");
+    if (Status staged = stage_files(); !staged) return staged;
+    if (Status placed = put_in_place(); !placed) return placed;
+    delete_download_file();
+    return ok();
+  }
+
+  // Extraction into a new staging folder and the executable check; the staging folder is
+  // removed on every failure here except an unreadable free space.
+  Status stage_files() {
+    staging_ = staging_path(run_.folder);
+    if (Status created = filesystem::create_staging_folder(staging_); !created) {
+      return fail(filesystem::kGameFilesNotInstalled);
+    }
+    std::optional<std::uint64_t> budget = run_.dependencies.free_space
+                                              ? run_.dependencies.free_space(run_.folder)
+                                              : filesystem::available_space(run_.folder);
+    if (!budget) return fail(kFreeSpaceNotChecked);
+    Status result = filesystem::extract_archive(download_file_, staging_, *budget);
+    if (result) result = check_executable();
+    if (result) result = check_cancel(*run_.manager);  // the last check point of the run
+    if (!result) remove_tree_quietly(staging_);
+    return result;
+  }
+
+  Status check_executable() {
+    fs::path executable = filesystem::join_relative_text(staging_, run_.release.executable);
+    std::error_code error;
+    if (!fs::is_regular_file(executable, error)) return fail(kExecutableNotInArchive);
+    // Extracted files carry no modes; the game could not be started without this bit.
+    return filesystem::make_executable(executable);
+  }
+
+  Status put_in_place() {
+    const bool repair = run_.operation == DownloadOperation::kRepair;
+    if (repair) {
+      if (Status swapped = activate_repair(staging_, run_.folder); !swapped) return swapped;
+    } else {
+      if (Status moved = install_files(staging_, run_.folder); !moved) return moved;
+      remove_tree_quietly(staging_);
+    }
+    installation::GameInstallMetadata record{
+        run_.release.version, filesystem::path_to_text(run_.folder), run_.release.executable};
+    installation::DataFolder data = run_.dependencies.data_folder
+                                        ? installation::DataFolder(*run_.dependencies.data_folder)
+                                        : installation::data_folder(*run_.app);
+    if (Status saved = installation::save_installation_record(data, record); !saved) {
+      if (repair) (void)restore_backup(run_.folder);
+      return saved;
+    }
+    if (repair) remove_tree_quietly(repair_backup_path(run_.folder));
+    return ok();
+  }
+
+  void delete_download_file() {
+    if (file_created_) remove_quietly(download_file_);
+  }
+
+  void report(std::string_view state, std::uint64_t count, std::optional<std::string> message) {
+    emit_progress(*run_.app, new_progress(run_.operation, state, count, run_.release.size, 0,
+                                          std::nullopt, message, std::nullopt));
+  }
+
+  DownloadRun& run_;
+  fs::path download_file_;
+  bool file_created_ = false;
+  fs::path staging_;
+};
+
+}  // namespace
+
+void run_game_download(DownloadRun run) { GameDownload(run).run(); }
+
+}  // namespace veldrin::download

@@ -1,0 +1,43 @@
+#include "download/temporary_names.h"
+
+// getpid only; the platform layer has no process-identity service yet.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "filesystem/install_folder.h"
+
+namespace veldrin::download {
+
+namespace {
+
+std::string nanos_since_epoch() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  return std::to_string(nanos < 0 ? 0 : nanos);
+}
+
+std::filesystem::path sibling(const std::filesystem::path& folder, const std::string& name) {
+  return filesystem::temporary_names_folder(folder) / name;
+}
+
+}  // namespace
+
+std::uint32_t launcher_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::filesystem::path download_file_path(const std::filesystem::path& folder) {
+  return sibling(folder, ".veldrin-download-" + std::to_string(launcher_process_id()) + "-" +
+                             nanos_since_epoch() + ".part");
+}
+
+std::filesystem::path staging_path(const std::filesystem::path& folder) {
+  return sibling(folder, ".veldrin-install-" + std::to_string(launcher_process_id()) + "-" +
+                             nanos_since_epoch());
+}
+
+std::filesystem::path repair_backup_path(const std::filesystem::path& folder) {
+  return sibling(folder, ".veldrin-repair-backup-" + std::to_string(launcher_process_id()));
+}
+
+}  // namespace veldrin::download
