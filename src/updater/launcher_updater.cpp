@@ -17,8 +17,14 @@ namespace veldrin::updater {
 
 namespace {
 
-Result<std::optional<OfferedUpdate>> check_with_limit(const UpdaterDependencies& dependencies,
-                                                      std::chrono::seconds limit) {
+// The settings, the prepared client and its answer.
+struct CheckOutcome {
+  UpdateClient client;
+  std::optional<OfferedUpdate> offered;
+};
+
+Result<CheckOutcome> check_with_limit(const UpdaterDependencies& dependencies,
+                                      std::chrono::seconds limit) {
   Result<LauncherUpdateSettings> settings =
       load_update_settings(dependencies.public_key, dependencies.endpoint);
   if (!settings) return fail(settings.error());
@@ -26,20 +32,20 @@ Result<std::optional<OfferedUpdate>> check_with_limit(const UpdaterDependencies&
   if (!client) return fail(client.error());
   Result<std::optional<OfferedUpdate>> offered = check_for_update(*client);
   if (!offered) return fail(kCheckFailedSentence);
-  return offered;
+  return CheckOutcome{std::move(*client), std::move(*offered)};
 }
 
 // Steps after the flag was set; any failure is the sentence the failure path reports.
 Status download_verify_and_start(host::AppHandle& app, const UpdaterDependencies& dependencies) {
-  Result<std::optional<OfferedUpdate>> offered =
+  Result<CheckOutcome> checked =
       check_with_limit(dependencies, dependencies.install_check_time_limit);
-  if (!offered) return fail(offered.error());
-  if (!*offered) return fail(kNoUpdateAvailable);
-  const OfferedUpdate& update = **offered;
+  if (!checked) return fail(checked.error());
+  if (!checked->offered) return fail(kNoUpdateAvailable);
+  const OfferedUpdate& update = *checked->offered;
 
   emit_update_progress(app, download_started_progress());
-  UpdateDownloadOptions options{update_user_agent(), dependencies.trust, dependencies.environment,
-                                dependencies.download_low_speed_time,
+  UpdateDownloadOptions options{checked->client.user_agent, dependencies.trust,
+                                dependencies.environment, dependencies.download_low_speed_time,
                                 dependencies.download_max_bytes};
   Result<std::vector<std::uint8_t>> file =
       download_update_file(update.download_url, options,
@@ -49,7 +55,7 @@ Status download_verify_and_start(host::AppHandle& app, const UpdaterDependencies
   if (!file) return fail(kInstallFailed);
   emit_update_progress(app, installing_progress());
 
-  if (!verify_minisign(*file, update.signature, dependencies.public_key)) {
+  if (!verify_minisign(*file, update.signature, checked->client.pubkey)) {
     return fail(kInstallFailed);
   }
 
@@ -96,16 +102,15 @@ Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
 Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle&,
                                                   const std::shared_ptr<LauncherUpdater>&,
                                                   const UpdaterDependencies& dependencies) {
-  Result<std::optional<OfferedUpdate>> offered =
-      check_with_limit(dependencies, dependencies.check_time_limit);
-  if (!offered) return fail(offered.error());
+  Result<CheckOutcome> checked = check_with_limit(dependencies, dependencies.check_time_limit);
+  if (!checked) return fail(checked.error());
   // The version as the client holds it, written out again.
   std::string current = dependencies.current_version;
   if (auto parsed = parse_semantic_version(current)) current = to_string(*parsed);
-  if (!*offered) {
+  if (!checked->offered) {
     return LauncherUpdateCheck{"CURRENT", current, std::nullopt, "Your launcher is up to date."};
   }
-  return LauncherUpdateCheck{"AVAILABLE", current, to_string((*offered)->version),
+  return LauncherUpdateCheck{"AVAILABLE", current, to_string(checked->offered->version),
                              "A signed launcher update is available."};
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "update_server_fixture.h"
 
@@ -108,6 +109,10 @@ TEST_F(UpdateCheckTest, RefusesAServerOutsideTheTrustStore) {
   auto answer = check(d);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "Unable to check for launcher updates.");
+  // The server notes the refused handshake on its own thread.
+  for (int i = 0; i < 200 && server.failed_handshakes() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_GE(server.failed_handshakes(), 1);
 }
 
