@@ -1,0 +1,12 @@
+// The launcher's run() with a context build that fails.
+#include <stdexcept>
+
+#include "app/executable/run.h"
+#include "host/fatal.h"
+
+int main() {
+  veldrin::host::install_fatal_terminate_handler();
+  veldrin::app::run([]() -> veldrin::config::ApplicationContext {
+    throw std::runtime_error("the context could not be assembled");
+  });
+}

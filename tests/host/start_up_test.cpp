@@ -1,0 +1,113 @@
+// Start-up without the desktop: the context thread, and the exit statuses of a failed
+// context build and of a start without a display.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+#include "host/app_builder.h"
+#include "host/linux/page_address.h"
+
+namespace veldrin::host {
+namespace {
+
+TEST(ContextThread, BuildsOnANamedThreadWithAnEightMebibyteStack) {
+  pthread_t caller = pthread_self();
+  bool other_thread = false;
+  std::size_t stack = 0;
+  char name[32] = {};
+  config::ApplicationContext context = build_context_on_thread([&] {
+    other_thread = !pthread_equal(pthread_self(), caller);
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    config::ApplicationContext built;
+    built.configuration.version = "built";
+    return built;
+  });
+  EXPECT_TRUE(other_thread);
+  EXPECT_EQ(stack, 8u * 1024 * 1024);
+  EXPECT_STREQ(name, "app-context");
+  EXPECT_EQ(context.configuration.version, "built");
+}
+
+struct Exit {
+  int status = -1;
+  std::string err;
+};
+
+Exit run_without_display(const char* program) {
+  gchar** env = g_get_environ();
+  env = g_environ_unsetenv(env, "DISPLAY");
+  env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
+  char pattern[] = "/tmp/veldrin-start-XXXXXX";
+  std::string home = mkdtemp(pattern);
+  for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    env = g_environ_setenv(env, variable, home.c_str(), TRUE);
+  }
+  gchar* argv[] = {const_cast<gchar*>(program), nullptr};
+  gchar* err = nullptr;
+  gint wait_status = 0;
+  Exit exit;
+  if (g_spawn_sync(nullptr, argv, env, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err,
+                   &wait_status, nullptr)) {
+    exit.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    exit.err = err;
+  }
+  g_free(err);
+  g_strfreev(env);
+  return exit;
+}
+
+int count_lines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+TEST(StartUp, AFailedContextBuildEndsWith101BeforeTheHostStarts) {
+  Exit exit = run_without_display(VELDRIN_FAILING_CONTEXT_LAUNCHER);
+  EXPECT_EQ(exit.status, 101);
+  EXPECT_NE(exit.err.find("failed during its creation"), std::string::npos) << exit.err;
+  // The host was never asked to start: no display error, no set-up failure.
+  EXPECT_EQ(exit.err.find("error while running"), std::string::npos) << exit.err;
+  EXPECT_EQ(exit.err.find("Failed to setup app"), std::string::npos) << exit.err;
+  EXPECT_EQ(count_lines(exit.err), 2) << "the thread's report and the one line: " << exit.err;
+}
+
+TEST(StartUp, NoDisplayEndsWith101AndSaysTheLauncherCouldNotRun) {
+  Exit exit = run_without_display(VELDRIN_LAUNCHER);
+  EXPECT_EQ(exit.status, 101);
+  EXPECT_NE(exit.err.find("error while running Veldrin Launcher: "), std::string::npos) << exit.err;
+}
+
+TEST(PageAddress, BelongsToTheOriginOnlyWithItsExactHost) {
+  struct Case {
+    const char* uri;
+    bool page;
+  };
+  const Case cases[] = {
+      {"veldrin://localhost", true},
+      {"veldrin://localhost/", true},
+      {"veldrin://localhost/admin?x=1#y", true},
+      {"veldrin://localhost?x", true},
+      {"veldrin://localhost.example/", false},
+      {"veldrin://localhost:8080/", false},
+      {"veldrin://user@localhost/", false},
+      {"veldrin://other/", false},
+      {"https://localhost/", false},
+      {"file:///etc/hostname", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gtk::is_page_address(c.uri), c.page) << c.uri;
+  EXPECT_EQ(gtk::page_request_path("veldrin://localhost"), "/");
+  EXPECT_EQ(gtk::page_request_path("veldrin://localhost/assets/a.js?v=1"), "/assets/a.js?v=1");
+}
+
+}  // namespace
+}  // namespace veldrin::host
