@@ -43,16 +43,21 @@ TEST_F(HostWindow, ServesThePageFromItsPrivateSecureOrigin) {
       secure: window.isSecureContext,
       uuid: typeof crypto.randomUUID(),
       bridge: typeof window.__VELDRIN_HOST__.invoke,
+      notifications: Notification.permission,
     };)");
   EXPECT_EQ(seen["origin"], "veldrin://localhost");
   EXPECT_EQ(seen["secure"], true);
   EXPECT_EQ(seen["uuid"], "string");
   EXPECT_EQ(seen["bridge"], "function");
+  EXPECT_EQ(seen["notifications"], "granted");
 }
 
 TEST_F(HostWindow, AnswersCommandsWithTheirJson) {
   EXPECT_EQ(page("return await window.__VELDRIN_HOST__.invoke('launcher_health');"),
             Json::parse(R"({"native_services_ready":true,"phase":1})"));
+  EXPECT_EQ(page("return await window.__VELDRIN_HOST__.invoke("
+                 "'plugin:notification|is_permission_granted', {});"),
+            true);
 }
 
 TEST_F(HostWindow, RejectsFailedCommandsWithThePlainText) {
