@@ -112,6 +112,27 @@ TEST_F(GameLaunchTest, OneGameAtATime) {
   EXPECT_EQ(exited(third->pid, 0), events(4).back());
 }
 
+TEST_F(GameLaunchTest, RacingLaunchesStartExactlyOneGame) {
+  install("while [ ! -e release ]; do sleep 0.02; done");
+  std::vector<std::thread> launchers;
+  std::vector<Result<GameLaunchResult>> results(8, fail("not run"));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    launchers.emplace_back([&, i] { results[i] = launch(); });
+  }
+  for (auto& launcher : launchers) launcher.join();
+  int started_count = 0;
+  for (const auto& result : results) {
+    if (result) {
+      ++started_count;
+    } else {
+      EXPECT_EQ("Veldrin is already running.", result.error());
+    }
+  }
+  EXPECT_EQ(1, started_count);
+  write_bytes(game_ / "release", "");
+  EXPECT_EQ(2u, events(2).size());
+}
+
 TEST_F(GameLaunchTest, StartFailureClearsTheFlagAndEmitsNothing) {
   install("exit 0");
   fs::permissions(game_ / "bin/veldrin", fs::perms(0644));
