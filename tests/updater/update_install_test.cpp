@@ -148,6 +148,20 @@ TEST_F(UpdateInstallTest, DownloadsVerifiesStartsTheSetupAndExits) {
                                                "user-agent: veldrin-launcher/0.1.7"}));
 }
 
+TEST_F(UpdateInstallTest, TheCheckAndTheDownloadUseTheEnvironmentsProxy) {
+  veldrin::testing::ConnectProxy proxy;
+  publish(kSetup);
+  UpdaterDependencies d = dependencies();
+  d.environment = [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "HTTPS_PROXY") return proxy.url();
+    return std::nullopt;
+  };
+  ASSERT_TRUE(install(d));
+  const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(server.port()) + " HTTP/1.1";
+  EXPECT_EQ(proxy.request_lines(), (std::vector<std::string>{tunnel, tunnel}));
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(UpdateInstallTest, APackageIsHandedToMsiexec) {
   publish(kPackage);
   UpdaterDependencies d = dependencies();

@@ -1,0 +1,50 @@
+#include "updater/updater_dependencies.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_app.h"
+#include "updater/launcher_updater.h"
+#include "updater/update_settings.h"
+
+namespace veldrin::updater {
+namespace {
+
+TEST(DefaultDependencies, AreTheBuildsOwnConfiguration) {
+  UpdaterDependencies d = default_updater_dependencies();
+  EXPECT_EQ(d.public_key, compiled_in_public_key());
+  EXPECT_EQ(d.endpoint, compiled_in_endpoint());
+  EXPECT_EQ(d.current_version, "0.1.7");
+  EXPECT_EQ(d.bundle_type, "unknown");
+  EXPECT_EQ(d.install_mode, InstallMode::kPassive);
+  EXPECT_EQ(d.trust.kind, platform::HttpsTrust::Kind::kSystemStore);
+  EXPECT_FALSE(d.environment);  // the process environment
+  EXPECT_EQ(d.check_time_limit, std::chrono::seconds(15));
+  EXPECT_EQ(d.install_check_time_limit, std::chrono::seconds(30));
+  EXPECT_EQ(d.download_low_speed_time, std::chrono::seconds(60));
+  EXPECT_EQ(d.download_max_bytes, std::uint64_t{1} << 30);
+  EXPECT_EQ(d.installer_start, &platform::detached_installer_start());
+  EXPECT_TRUE(std::filesystem::is_directory(d.temp_root));
+  ASSERT_TRUE(d.launcher_arguments);
+}
+
+TEST(DefaultDependencies, ABuildWithoutAKeyIsNotConfigured) {
+  if (!compiled_in_public_key().empty()) GTEST_SKIP() << "this build carries an update key";
+  testing::FakeApp app;
+  auto updater = host::managed_state<LauncherUpdater>(app);
+
+  auto checked = check_launcher_update(app, updater);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error(), "Launcher updates are not configured for this build.");
+  EXPECT_TRUE(app.recorded_events().empty());
+
+  Status installed = install_launcher_update(app, updater);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "Launcher updates are not configured for this build.");
+  ASSERT_EQ(app.recorded_events().size(), 1u);
+  EXPECT_NE(app.recorded_events()[0].second.find("\"state\":\"FAILED\""), std::string::npos);
+  EXPECT_FALSE(*is_update_in_progress(*updater));
+  EXPECT_FALSE(app.exit_status);
+}
+
+}  // namespace
+}  // namespace veldrin::updater
