@@ -76,18 +76,21 @@ it("renders the shell in a plain browser and takes the browser fallback", async 
   page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
 
   await page.goto(`${origin}/`);
-  await expect.poll(() => page.locator("[data-status]").getAttribute("data-status")).toBe("browser");
+  const status = page.locator("[data-status]");
+  await expect.poll(() => status.getAttribute("data-status")).toBe("browser");
 
   const header = page.locator("header[data-drag-region]");
   expect(await header.innerText()).toContain("VELDRIN LAUNCHER");
   expect(await header.evaluate((element) => element.getBoundingClientRect().height)).toBe(48);
   expect(await page.locator(".eyebrow", { hasText: "Version" }).innerText()).toMatch(/^VERSION /);
-  expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(9, 9, 9)");
+  const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  expect(background).toBe("rgb(9, 9, 9)");
 
   // Without a bridge the window buttons do nothing, and do it quietly.
   for (const label of ["Minimize window", "Maximize window", "Close window to system tray"]) {
     await page.getByRole("button", { name: label }).click();
   }
-  if (process.env.VELDRIN_E2E_SCREENSHOT) await page.screenshot({ path: process.env.VELDRIN_E2E_SCREENSHOT });
+  const screenshot = process.env.VELDRIN_E2E_SCREENSHOT;  // for looking at the page by hand
+  if (screenshot) await page.screenshot({ path: screenshot });
   expect(problems).toEqual([]);
 });

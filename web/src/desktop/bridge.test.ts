@@ -1,11 +1,20 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEventHandler, type VeldrinHost } from "./bridge";
+import {
+  NOT_IN_DESKTOP,
+  invoke,
+  isDesktop,
+  listen,
+  type HostEventHandler,
+  type VeldrinHost,
+} from "./bridge";
 import { WindowControls } from "./window-controls";
 import { nativeStatusStore } from "../status/native-status-store";
 
 type Invoke = (name: string, args?: unknown) => Promise<unknown>;
 
-function installHost(answer: Invoke, events: Partial<Pick<VeldrinHost, "listen" | "unlisten">> = {}) {
+type Events = Partial<Pick<VeldrinHost, "listen" | "unlisten">>;
+
+function installHost(answer: Invoke, events: Events = {}) {
   const spy = vi.fn(answer);
   globalThis.__VELDRIN_HOST__ = {
     invoke: spy,

@@ -8,10 +8,20 @@ export function WindowHeader() {
     <header class="window-header" data-drag-region>
       <span class="window-title">VELDRIN LAUNCHER</span>
       <div class="window-buttons">
-        <button type="button" class="icon-button" aria-label="Minimize window" onClick={WindowControls.minimize}>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label="Minimize window"
+          onClick={WindowControls.minimize}
+        >
           <Minus size={16} />
         </button>
-        <button type="button" class="icon-button" aria-label="Maximize window" onClick={WindowControls.toggleMaximize}>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label="Maximize window"
+          onClick={WindowControls.toggleMaximize}
+        >
           <Square size={14} />
         </button>
         <button
