@@ -100,6 +100,16 @@ TEST_F(QueriesTest, BrokenStatesKeepTheRecordAndMeasureTheVolume) {
   }
 }
 
+TEST_F(QueriesTest, EmptyOrRelativeInstallPathIsBroken) {
+  for (const char* install_path : {"", "relative/game"}) {
+    record(install_path);
+    Result<GameInstallationInfo> info = get_game_installation(data_);
+    ASSERT_TRUE(info) << install_path;
+    EXPECT_EQ("BROKEN", info->state) << install_path;
+    EXPECT_EQ(install_path, info->install_path);
+  }
+}
+
 TEST_F(QueriesTest, UnreadableAndInvalidRecordsAreCommandErrors) {
   struct Case {
     std::string bytes;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "platform/file_system.h"
 
@@ -26,7 +27,9 @@ std::filesystem::path lexical_parent(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path) {
-  std::filesystem::path probe = path.is_absolute() ? path : std::filesystem::absolute(path);
+  std::error_code error;
+  std::filesystem::path probe = std::filesystem::absolute(path, error);
+  if (error || probe.empty()) return std::nullopt;
   for (;;) {
     struct statvfs info {};
     if (statvfs(probe.c_str(), &info) == 0) {
