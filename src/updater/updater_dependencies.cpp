@@ -3,26 +3,19 @@
 #include <system_error>
 
 #include "config/build_constants.h"
+#include "platform/process_arguments.h"
 #include "updater/update_settings.h"
 #include "updater/update_url.h"
-
-#if __has_include("platform/process_arguments.h")
-#include "platform/process_arguments.h"
-#define VELDRIN_HAS_PROCESS_ARGUMENTS 1
-#endif
 
 namespace veldrin::updater {
 
 namespace {
 
+// Without the first one, the program path.
 std::vector<std::string> own_arguments() {
-#ifdef VELDRIN_HAS_PROCESS_ARGUMENTS
-  std::vector<std::string> arguments = platform::process_arguments();
-  if (!arguments.empty()) arguments.erase(arguments.begin());
-  return arguments;
-#else
-  return {};
-#endif
+  const std::vector<std::string>& arguments = platform::process_arguments();
+  if (arguments.empty()) return {};
+  return {arguments.begin() + 1, arguments.end()};
 }
 
 std::filesystem::path temporary_folder() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process_arguments.h"
 #include "support/fake_app.h"
 #include "updater/launcher_updater.h"
 #include "updater/update_settings.h"
@@ -25,6 +26,12 @@ TEST(DefaultDependencies, AreTheBuildsOwnConfiguration) {
   EXPECT_EQ(d.installer_start, &platform::detached_installer_start());
   EXPECT_TRUE(std::filesystem::is_directory(d.temp_root));
   ASSERT_TRUE(d.launcher_arguments);
+
+  // The launcher's own arguments, without the program path.
+  char program[] = "/opt/veldrin/veldrin-launcher", flag[] = "--flag", spaced[] = "a b";
+  char* argv[] = {program, flag, spaced, nullptr};
+  platform::remember_process_arguments(3, argv);
+  EXPECT_EQ(d.launcher_arguments(), (std::vector<std::string>{"--flag", "a b"}));
 }
 
 TEST(DefaultDependencies, ABuildWithoutAKeyIsNotConfigured) {
