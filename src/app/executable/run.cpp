@@ -13,7 +13,7 @@
 
 namespace veldrin::app {
 
-void run(const ContextBuilder& build_context, bool automation) {
+host::AppBuilder make_launcher_builder(bool automation) {
   host::AppBuilder builder = host::create_app_builder();
   host::register_plugin(builder, host::Plugin::kFolderDialog);
   host::register_plugin(builder, host::Plugin::kNotifications);
@@ -35,7 +35,11 @@ void run(const ContextBuilder& build_context, bool automation) {
   host::set_command_handler(builder, commands::dispatch_command);
   builder.can_hide_to_tray = tray_host_available;
   builder.automation = automation;
+  return builder;
+}
 
+void run(const ContextBuilder& build_context, bool automation) {
+  host::AppBuilder builder = make_launcher_builder(automation);
   config::ApplicationContext context = host::build_context_on_thread(build_context);
   Status ran = host::run_app(std::move(builder), std::move(context));
   host::fatal_error("error while running Veldrin Launcher: " + ran.error());
