@@ -32,6 +32,7 @@ TEST_F(UpdateCheckTest, NoContentIsCurrentAndTheRequestIsExact) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request_line, std::string("GET ") + testing::kCheckPath + " HTTP/1.1");
+  EXPECT_EQ(requests[0].alpn_offered, "http/1.1");
   std::vector<std::string> headers;
   for (const auto& [name, value] : requests[0].headers) headers.push_back(name + ": " + value);
   EXPECT_EQ(headers, (std::vector<std::string>{"Host: 127.0.0.1:" + std::to_string(server.port()),
