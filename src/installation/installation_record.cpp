@@ -73,12 +73,16 @@ std::optional<GameInstallMetadata> parse_installation_record(std::string_view te
   return GameInstallMetadata{std::move(fields[0]), std::move(fields[1]), std::move(fields[2])};
 }
 
-std::string serialize_installation_record(const GameInstallMetadata& record) {
+std::optional<std::string> serialize_installation_record(const GameInstallMetadata& record) {
   Json value = Json::object();
   value["version"] = record.version;
   value["installPath"] = record.install_path;
   value["executable"] = record.executable;
-  return value.dump();  // throws on text that is not UTF-8
+  try {
+    return value.dump();
+  } catch (const Json::exception&) {  // text that is not UTF-8
+    return std::nullopt;
+  }
 }
 
 Result<GameInstallMetadata> load_installation_record(const DataFolder& folder) {
@@ -106,13 +110,8 @@ Status save_installation_record(const DataFolder& folder, const GameInstallMetad
   if (!filesystem::write_file(fs::path(record.install_path) / kMarkerFileName, kMarkerContent)) {
     return fail(kMarkerNotSaved);
   }
-  std::string text;
-  try {
-    text = serialize_installation_record(record);
-  } catch (const Json::exception&) {
-    return fail(kRecordNotSaved);
-  }
-  if (!filesystem::write_file(*path, text)) return fail(kRecordNotSaved);
+  std::optional<std::string> text = serialize_installation_record(record);
+  if (!text || !filesystem::write_file(*path, *text)) return fail(kRecordNotSaved);
   return ok();
 }
 

@@ -61,7 +61,8 @@ Status save_installation_record(host::AppHandle& app, const GameInstallMetadata&
 std::optional<GameInstallMetadata> parse_installation_record(std::string_view text);
 
 // Compact JSON, keys "version", "installPath", "executable", no trailing line feed.
-std::string serialize_installation_record(const GameInstallMetadata& record);
+// Nothing when a field is not valid UTF-8.
+std::optional<std::string> serialize_installation_record(const GameInstallMetadata& record);
 
 // The canonical path of the saved executable: an existing regular file inside the canonical
 // install folder. Fails with kExecutablePathUnsafe, kInstallationUnavailable,

@@ -16,7 +16,7 @@ class QueriesTest : public ::testing::Test {
   void record(const std::string& install_path, const std::string& executable = "bin/veldrin") {
     fs::create_directories(data_);
     write_bytes(data_ / "game-installation.json",
-                serialize_installation_record({"1.2.3", install_path, executable}));
+                *serialize_installation_record({"1.2.3", install_path, executable}));
   }
   void install() {
     fs::create_directories(game_ / "bin");

@@ -68,7 +68,16 @@ TEST(SerializeInstallationRecord, ExactBytes) {
   EXPECT_EQ(
       "{\"version\":\"1.4.0 \\\"beta\\\"\",\"installPath\":\"C:\\\\Games\\\\Veldrin\\u0001\","
       "\"executable\":\"bin/\xC3\xA9.exe\"}",
-      serialize_installation_record(record));
+      *serialize_installation_record(record));
+}
+
+TEST(SerializeInstallationRecord, TextThatIsNotUtf8CannotBeSaved) {
+  TempFolder temp;
+  GameInstallMetadata record{"\xFF", temp.path().string(), "g"};
+  EXPECT_FALSE(serialize_installation_record(record));
+  Status saved = save_installation_record(temp / "data", record);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(kRecordNotSaved, saved.error());
 }
 
 TEST(SaveInstallationRecord, WritesMarkerThenRecordInPlace) {
@@ -78,7 +87,7 @@ TEST(SaveInstallationRecord, WritesMarkerThenRecordInPlace) {
   const fs::path data = temp / "data/com.veldrin.launcher";
   ASSERT_TRUE(save_installation_record(data, record));
   EXPECT_EQ("VELDRIN-INSTALLATION-V1\n", read_bytes(temp / "game/.veldrin-installation"));
-  EXPECT_EQ(serialize_installation_record(record), read_bytes(data / "game-installation.json"));
+  EXPECT_EQ(*serialize_installation_record(record), read_bytes(data / "game-installation.json"));
 
   Result<GameInstallMetadata> loaded = load_installation_record(data);
   ASSERT_TRUE(loaded);
@@ -89,7 +98,7 @@ TEST(SaveInstallationRecord, WritesMarkerThenRecordInPlace) {
   Status failed = save_installation_record(data, elsewhere);
   ASSERT_FALSE(failed);
   EXPECT_EQ(kMarkerNotSaved, failed.error());
-  EXPECT_EQ(serialize_installation_record(record), read_bytes(data / "game-installation.json"));
+  EXPECT_EQ(*serialize_installation_record(record), read_bytes(data / "game-installation.json"));
 
   Status no_data =
       save_installation_record(DataFolder(fail("Launcher data directory is unavailable.")), record);
