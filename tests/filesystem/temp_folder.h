@@ -13,8 +13,9 @@ namespace veldrin::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veldrin-test-XXXXXX").string();
+  // Under base, or the system's temporary folder by default.
+  explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "veldrin-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     // Canonical, so tests can compare it with canonical results.
     path_ = std::filesystem::canonical(pattern);

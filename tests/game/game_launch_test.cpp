@@ -66,7 +66,8 @@ class GameLaunchTest : public ::testing::Test {
            R"(,"gameVersion":"1.2.3","exitCode":)" + std::to_string(code) + R"(,"error":null})";
   }
 
-  TempFolder temp_;
+  // In the build tree: the games must run, and a temporary folder may be mounted noexec.
+  TempFolder temp_{VELDRIN_GAME_TEST_ROOT};
   fs::path game_ = temp_ / "game";
   fs::path data_ = temp_ / "data";
   FakeApp app_;
