@@ -103,8 +103,9 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, bool raw_name_has_zero,
   FileDescriptor file(
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return fail(kGameFilesNotInstalled);
-  if (Status copied = copy_entry(entry.get(), file.get(), info.size, buffer); !copied)
+  if (Status copied = copy_entry(entry.get(), file.get(), info.size, buffer); !copied) {
     return copied;
+  }
   if (zip_fclose(entry.release()) != 0) return fail(kGameFilesNotInstalled);
   if (!file.close_checked()) return fail(kGameFilesNotInstalled);
   return ok();
