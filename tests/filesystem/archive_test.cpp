@@ -67,6 +67,18 @@ TEST_F(ArchiveTest, WritesFilesAndFoldersBelowTheDestination) {
   EXPECT_FALSE(fs::exists(stage() / "a"));
 }
 
+TEST_F(ArchiveTest, NamesAreCodePage437UnlessMarkedUtf8) {
+  Extraction run = extract({
+      {.name = "\x81.txt", .data = "1"},
+      {.name = "\xC3\xA9-legacy.txt", .data = "2"},
+      {.name = "\xC3\xA9-utf8.txt", .data = "3", .flags = 1 << 11},
+  });
+  ASSERT_TRUE(run.status) << run.status.error();
+  EXPECT_EQ("1", read_bytes(stage() / "\xC3\xBC.txt"));                         // ü
+  EXPECT_EQ("2", read_bytes(stage() / "\xE2\x94\x9C\xE2\x8C\x90-legacy.txt"));  // ├⌐
+  EXPECT_EQ("3", read_bytes(stage() / "\xC3\xA9-utf8.txt"));                    // é
+}
+
 TEST_F(ArchiveTest, EmptyArchiveWritesNothing) {
   Extraction run = extract({});
   ASSERT_TRUE(run.status);
