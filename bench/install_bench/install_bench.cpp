@@ -43,9 +43,9 @@ int make_tree(const fs::path& folder, std::uint64_t bytes) {
     }
     words.push_back(word);
   }
-  // Text deflates to about a third: three text bytes per archive byte keep the halves even.
+  // This text deflates to about 45%: 2.2 text bytes per archive byte keep the halves even.
   const std::uint64_t random_bytes = bytes / 2;
-  const std::uint64_t text_bytes = bytes / 2 * 3;
+  const std::uint64_t text_bytes = bytes / 10 * 11;
   int files = 0;
   std::vector<std::uint64_t> block(kFileBytes / 8);
   for (std::uint64_t done = 0; done < random_bytes; done += kFileBytes, ++files) {
