@@ -14,7 +14,7 @@ class HostWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!desktop_available()) return;
-    use_fresh_home();
+    home_ = use_fresh_home();
     app_ = launch_test_app();
   }
 
@@ -35,6 +35,7 @@ class HostWindow : public ::testing::Test {
   GtkWindow* gtk_window() { return app_->main_window().gtk_window(); }
 
   static inline host::gtk::GtkApp* app_ = nullptr;
+  static inline std::string home_;
 };
 
 TEST_F(HostWindow, ServesThePageFromItsPrivateSecureOrigin) {
@@ -188,6 +189,54 @@ TEST_F(HostWindow, HidesOnACloseRequestAndKeepsThePageRunning) {
 
   ASSERT_TRUE(app::desktop_show(*app_));
   EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) != 0; }));
+}
+
+GtkWidget* open_file_chooser() {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* widget = GTK_WIDGET(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget)) found = widget;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+TEST_F(HostWindow, AnswersTheFolderDialogWhenItClosesWhileThePageRuns) {
+  auto ask = [&] {
+    return page(R"(
+        window.dialogAnswer = undefined;
+        window.__VELDRIN_HOST__.invoke('plugin:dialog|open',
+                                       {options: {directory: true, title: 'Install folder'}})
+            .then((value) => { window.dialogAnswer = {value}; },
+                  (error) => { window.dialogAnswer = {error}; });
+        return true;)");
+  };
+  auto answer = [&] {
+    Json seen;
+    run_until([&] {
+      seen = page("return window.dialogAnswer === undefined ? null : window.dialogAnswer;");
+      return !seen.is_null();
+    });
+    return seen;
+  };
+
+  ASSERT_EQ(ask(), true);
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(run_until([&] { return (dialog = open_file_chooser()) != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Install folder");
+  // No nested loop holds the page: other calls are answered while the dialog is open.
+  EXPECT_EQ(page("return (await window.__VELDRIN_HOST__.invoke('launcher_health')).phase;"), 1);
+  EXPECT_EQ(page("return window.dialogAnswer === undefined;"), true);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), home_.c_str());
+  run_for(300ms);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  EXPECT_EQ(answer(), Json({{"value", home_}}));
+
+  ASSERT_EQ(ask(), true);
+  ASSERT_TRUE(run_until([&] { return (dialog = open_file_chooser()) != nullptr; }));
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(answer(), Json({{"value", nullptr}}));
 }
 
 }  // namespace
