@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <regex>
 
 #include "download/archive_download.h"
@@ -21,6 +22,8 @@ using InstallRun = DownloadTest;
 
 TEST_F(InstallRun, InstallsVerifiedFilesAndReportsEachStep) {
   publish(game_entries());
+  // The published digest may use upper-case digits.
+  for (char& digit : release.sha256) digit = static_cast<char>(std::toupper(digit));
   std::atomic<int> active_at_final{-1};
   app.on_progress = [&](const Json& report) {
     if (report["state"] == "READY") active_at_final = *is_download_active(*manager) ? 1 : 0;
@@ -247,6 +250,12 @@ TEST_F(InstallRun, CancelAtEachCheckPointEndsCancelledAndCleansUp) {
 
 TEST_F(InstallRun, CancelWhileTheServerStallsOrWhilePausedEndsCancelled) {
   publish(game_entries());
+  // Before the head arrives nothing reaches a chunk boundary; the wait itself sees the cancel.
+  server.respond({"", {testing::stall()}});
+  ASSERT_TRUE(start_install(app, manager, (root.path() / "H").string(), release, dependencies));
+  while (server.requests().empty()) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(cancel_download(*manager));
+  EXPECT_EQ(final_report()["state"], "CANCELLED");
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "stalled");
     app.events.clear();
