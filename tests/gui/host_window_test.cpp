@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/window_commands.h"
+#include "fake_pointer.h"
 #include "gui_support.h"
 
 namespace veldrin::testing {
@@ -189,6 +190,51 @@ TEST_F(HostWindow, HidesOnACloseRequestAndKeepsThePageRunning) {
 
   ASSERT_TRUE(app::desktop_show(*app_));
   EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) != 0; }));
+}
+
+TEST_F(HostWindow, MovesAndMaximizesFromTheDragRegion) {
+  ASSERT_EQ(page(R"(
+      const region = document.createElement('div');
+      region.id = 'test-drag-region';
+      region.setAttribute('data-drag-region', '');
+      region.style.cssText = 'position:fixed;inset:0;z-index:2147483647';
+      document.body.appendChild(region);
+      return true;)"),
+            true);
+  run_for(200ms);
+  gint x = 0, y = 0;
+  gtk_window_get_position(gtk_window(), &x, &y);
+
+  FakePointer pointer;
+  pointer.move_to(x + 400, y + 300);
+  run_for(100ms);
+  pointer.button(true);
+  run_for(400ms);
+  for (int step = 1; step <= 10; ++step) {
+    pointer.move_to(x + 400 + step * 12, y + 300 + step * 8);
+    run_for(30ms);
+  }
+  pointer.button(false);
+  gint moved_x = 0, moved_y = 0;
+  EXPECT_TRUE(run_until(
+      [&] {
+        gtk_window_get_position(gtk_window(), &moved_x, &moved_y);
+        return moved_x != x || moved_y != y;
+      },
+      3s))
+      << "a press on the drag region did not move the window";
+
+  // A double press there toggles maximize.
+  run_for(600ms);
+  pointer.button(true);
+  pointer.button(false);
+  pointer.button(true);
+  pointer.button(false);
+  EXPECT_TRUE(run_until([&] { return (window_state() & GDK_WINDOW_STATE_MAXIMIZED) != 0; }, 5s));
+
+  page("document.getElementById('test-drag-region').remove(); return true;");
+  gtk_window_unmaximize(gtk_window());
+  run_until([&] { return (window_state() & GDK_WINDOW_STATE_MAXIMIZED) == 0; });
 }
 
 GtkWidget* open_file_chooser() {
