@@ -124,8 +124,11 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
 
   window_ = std::make_unique<GtkMainWindow>(window, web_view, builder_.can_hide_to_tray);
   webkit_web_view_load_uri(web_view, (std::string(config::kPageOrigin) + "/").c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
-  if (settings.focused) gtk_window_present(window);
+  gtk_widget_show(GTK_WIDGET(web_view));
+  if (settings.visible) {
+    gtk_widget_show(GTK_WIDGET(window));
+    if (settings.focused) gtk_window_present(window);
+  }
 }
 
 bool GtkApp::has_plugin(Plugin plugin) const {
