@@ -155,9 +155,12 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
   std::printf("task phases: download %.2f s (%.0f MB/s), verify %.2f s, install %.2f s\n", download,
               static_cast<double>(size) / 1e6 / download, verify, install);
   std::printf("task wall: %.2f s\n", seconds_between(start, end));
-  std::printf("task reports: %" PRIu64 " (%" PRIu64 " while downloading, %.1f per second)\n",
+  // Reports per 100 MB are the reports per second the page would see at 100 MB/s.
+  std::printf("task reports: %" PRIu64 " (%" PRIu64
+              " while downloading: %.1f per second here, %.1f per 100 MB)\n",
               app.reports, app.downloading_reports,
-              static_cast<double>(app.downloading_reports) / download);
+              static_cast<double>(app.downloading_reports) / download,
+              static_cast<double>(app.downloading_reports) * 1e8 / static_cast<double>(size));
   std::printf("task peak RSS: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   return app.last.find("\"READY\"") == std::string::npos ? 1 : 0;
 }
