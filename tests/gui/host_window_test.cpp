@@ -1,4 +1,5 @@
 // The real host over GTK and WebKitGTK with the real context, driven from the page.
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,10 @@ class HostWindow : public ::testing::Test {
     if (!desktop_available()) return;
     home_ = use_fresh_home();
     app_ = launch_test_app();
+  }
+
+  static void TearDownTestSuite() {
+    if (!home_.empty()) std::filesystem::remove_all(home_);
   }
 
   void SetUp() override {
@@ -132,6 +137,25 @@ TEST_F(HostWindow, DeliversEventsFromWorkerThreadsInOrderToEveryListener) {
     EXPECT_EQ(event["payload"]["n"], next[sender]) << "sender " << sender << " out of order";
     next[sender] = event["payload"]["n"].get<int>() + 1;
   }
+}
+
+TEST_F(HostWindow, DropsTheListenersOfTheOldDocumentOnANewOne) {
+  ASSERT_EQ(page("await window.__VELDRIN_HOST__.listen('test-old', () => {}); return true;"), true);
+  webkit_web_view_reload(app_->web_view());
+  ASSERT_TRUE(run_until([&] { return !webkit_web_view_is_loading(app_->web_view()); }));
+  // The new document numbers its callbacks afresh, so a kept listener of the old one would
+  // reach whichever new callback got the same number.
+  ASSERT_EQ(page(R"(
+      window.wrong = 0;
+      window.markers = 0;
+      await window.__VELDRIN_HOST__.listen('test-new', () => { window.wrong += 1; });
+      await window.__VELDRIN_HOST__.listen('test-marker', () => { window.markers += 1; });
+      return true;)"),
+            true);
+  app_->emit("test-old", "1");
+  app_->emit("test-marker", "null");
+  ASSERT_TRUE(run_until([&] { return page("return window.markers;") == 1; }));
+  EXPECT_EQ(page("return window.wrong;"), 0);
 }
 
 TEST_F(HostWindow, RefusesNavigationAndWindowsToOtherOrigins) {

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ TEST(PageStorage, SurvivesARestart) {
   ChildRun read = run_child(home, {"read"});
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_NE(read.out.find("stored=\"" + value + "\""), std::string::npos) << read.out;
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // launcher exits with 101 and the set-up failure text.
 #include <glib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "gui_support.h"
@@ -25,6 +26,7 @@ TEST(SetUpFailure, AStartWithoutTheWindowIconEndsWith101) {
   std::string stderr_text = err;
   g_free(err);
   g_strfreev(env);
+  std::filesystem::remove_all(home);
   ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(WEXITSTATUS(wait_status), 101);
   EXPECT_NE(stderr_text.find("Failed to setup app: error encountered during setup hook: The "

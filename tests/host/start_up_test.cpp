@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ Exit run_without_display(const char* program) {
   }
   g_free(err);
   g_strfreev(env);
+  std::filesystem::remove_all(home);
   return exit;
 }
 
