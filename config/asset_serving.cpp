@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "common/utf8.h"
 #include "config/build_constants.h"
 
 namespace veldrin::config {
 
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -35,56 +34,6 @@ std::string percent_decode(std::string_view text) {
     bytes += text[i];
   }
   return bytes;
-}
-
-// Length of the valid UTF-8 sequence at the start of text, or 0 with *invalid set to the
-// length of the maximal ill-formed prefix (at least 1), which becomes one U+FFFD.
-std::size_t utf8_sequence(std::string_view text, std::size_t* invalid) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    *invalid = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const std::uint8_t lo = i == 1 ? low : 0x80;
-    const std::uint8_t hi = i == 1 ? high : 0xBF;
-    if (i >= text.size() || byte(i) < lo || byte(i) > hi) {
-      *invalid = i;
-      return 0;
-    }
-  }
-  return length;
-}
-
-std::string to_valid_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    std::size_t invalid = 0;
-    const std::size_t valid = utf8_sequence(bytes, &invalid);
-    if (valid > 0) {
-      text.append(bytes.substr(0, valid));
-      bytes.remove_prefix(valid);
-    } else {
-      text.append(kReplacementCharacter);
-      bytes.remove_prefix(invalid);
-    }
-  }
-  return text;
 }
 
 // "/" and the path's components joined with "/"; backslashes separate too, and empty and "."

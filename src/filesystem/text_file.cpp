@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "filesystem/file_descriptor.h"
-#include "filesystem/utf8.h"
+#include "common/utf8.h"
 
 namespace veldrin::filesystem {
 

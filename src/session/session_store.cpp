@@ -1,5 +1,7 @@
 #include "session/session_store.h"
 
+#include "common/utf8.h"
+
 #include <array>
 
 #include "common/json_struct.h"
@@ -37,7 +39,7 @@ Result<StoredAuthSession> read_session_argument(const Json& value) {
 Result<std::optional<StoredAuthSession>> read_auth_session(platform::CredentialStore& store) {
   if (!store.open()) return fail(kUnavailable);
   std::optional<std::string> secret = store.read_secret(session_address());
-  if (!secret || !is_utf8(*secret)) return std::optional<StoredAuthSession>();
+  if (!secret || !is_valid_utf8(*secret)) return std::optional<StoredAuthSession>();
   std::optional<StoredAuthSession> session = parse_session_text(*secret);
   if (!session) return fail("Stored session is invalid");
   return session;

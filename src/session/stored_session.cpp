@@ -1,5 +1,7 @@
 #include "session/stored_session.h"
 
+#include "common/utf8.h"
+
 namespace veldrin::session {
 
 namespace {
@@ -22,7 +24,7 @@ bool has_token_form(std::string_view token) {
 }
 
 Result<std::string> write_session_text(const StoredAuthSession& session) {
-  if (!is_utf8(session.refresh_token)) return fail("Unable to prepare secure session");
+  if (!is_valid_utf8(session.refresh_token)) return fail("Unable to prepare secure session");
   return to_compact_text(to_json(session));
 }
 
@@ -34,38 +36,6 @@ bool fits_secret_limit(std::string_view utf8_text) {
     units += byte >= 0xF0 ? 2 : 1;        // code points beyond the BMP take a surrogate pair
   }
   return units * 2 <= kSecretLimitBytes;
-}
-
-bool is_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t extra = 0;
-    char32_t point = 0, minimum = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, point = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, point = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, point = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
 }
 
 std::optional<StoredAuthSession> parse_session_text(std::string_view text) {

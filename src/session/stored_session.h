@@ -24,8 +24,6 @@ Result<std::string> write_session_text(const StoredAuthSession& session);
 // Whether the text, counted as UTF-16 code units of two bytes, fits the credential.
 bool fits_secret_limit(std::string_view utf8_text);
 
-// Strict UTF-8: no overlong forms, surrogates or code points beyond U+10FFFF.
-bool is_utf8(std::string_view bytes);
 
 // The credential's text: an object holding "refreshToken" (a text) once, other keys
 // skipped, or an array of exactly one text; JSON white space around it. Nothing when it is

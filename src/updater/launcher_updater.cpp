@@ -11,7 +11,7 @@
 #include "updater/update_download.h"
 #include "updater/update_progress.h"
 #include "updater/update_settings.h"
-#include "updater/utf8_text.h"
+#include "common/utf8.h"
 
 namespace veldrin::updater {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "updater/utf8_text.h"
+#include "common/utf8.h"
 
 namespace veldrin::updater {
 

@@ -1,6 +1,6 @@
 #include "updater/installer_arguments.h"
 #include "updater/installer_kind.h"
-#include "updater/utf8_text.h"
+#include "common/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "filesystem/utf8.h"
+#include "common/utf8.h"
 
-namespace veldrin::filesystem {
+namespace veldrin {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string to_valid_utf8(std::string_view bytes) {
   return text;
 }
 
-}  // namespace veldrin::filesystem
+}  // namespace veldrin
