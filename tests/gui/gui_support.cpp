@@ -116,3 +116,15 @@ std::optional<Json> evaluate(host::gtk::GtkApp& app, const std::string& body) {
 }
 
 }  // namespace veldrin::testing
+
+// Under LeakSanitizer (the asan preset): allocations the toolkit, the font library and the
+// web engine keep until the process ends. Their stacks stop inside those libraries.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libjavascriptcoregtk-4.1.so\n"
+         "leak:libwebkit2gtk-4.1.so\n";
+}
