@@ -1,12 +1,10 @@
 #include "download/temporary_names.h"
 
-// getpid only; the platform layer has no process-identity service yet.
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
 #include "filesystem/install_folder.h"
+#include "platform/process.h"
 
 namespace veldrin::download {
 
@@ -24,7 +22,7 @@ std::filesystem::path sibling(const std::filesystem::path& folder, const std::st
 
 }  // namespace
 
-std::uint32_t launcher_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t launcher_process_id() { return platform::current_process_id(); }
 
 std::filesystem::path download_file_path(const std::filesystem::path& folder) {
   return sibling(folder, ".veldrin-download-" + std::to_string(launcher_process_id()) + "-" +

@@ -7,6 +7,9 @@
 
 namespace veldrin::platform {
 
+// The launcher's own process id.
+std::uint32_t current_process_id();
+
 // Starts the program with no arguments in the working folder, with the launcher's
 // environment and standard streams; no other descriptor is passed on, and the signal mask
 // and signal dispositions are the defaults. Gives the process id, or nothing when the

@@ -1,5 +1,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +28,8 @@ struct SpawnSetup {
 };
 
 }  // namespace
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
                                                 const std::filesystem::path& working_folder) {
