@@ -234,6 +234,11 @@ TEST_F(HostWindow, MovesAndMaximizesFromTheDragRegion) {
   run_for(100ms);
   pointer.button(true);
   run_for(400ms);
+  // The page's own header handler asks too, during the same press.
+  const std::string drag_from_page =
+      "try { return {value: await window.__VELDRIN_HOST__.invoke('desktop_start_dragging')}; }"
+      " catch (e) { return {error: e}; }";
+  EXPECT_EQ(page(drag_from_page), Json({{"value", nullptr}}));
   for (int step = 1; step <= 10; ++step) {
     pointer.move_to(x + 400 + step * 12, y + 300 + step * 8);
     run_for(30ms);
@@ -247,6 +252,8 @@ TEST_F(HostWindow, MovesAndMaximizesFromTheDragRegion) {
       },
       3s))
       << "a press on the drag region did not move the window";
+  // Released, the press can move nothing any more.
+  EXPECT_EQ(page(drag_from_page), Json({{"error", "The launcher window could not be moved."}}));
 
   // A double press there toggles maximize.
   run_for(600ms);

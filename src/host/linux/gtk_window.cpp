@@ -70,6 +70,17 @@ std::optional<bool> GtkMainWindow::is_maximized() {
 bool GtkMainWindow::start_dragging() {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!press_ || surface == nullptr) return false;
+  // Once the window manager moves the window, the release never reaches the webview: ask the
+  // pointer whether the button is still held, so a stale press starts nothing. Both the drag
+  // region and the page's own handler may ask during one press.
+  if (press_->device != nullptr && press_->button >= 1 && press_->button <= 5) {
+    GdkModifierType state{};
+    gdk_device_get_state(press_->device, surface, nullptr, &state);
+    if ((state & (GDK_BUTTON1_MASK << (press_->button - 1))) == 0) {
+      press_.reset();
+      return false;
+    }
+  }
   if (press_->device != nullptr) {
     gdk_window_begin_move_drag_for_device(surface, press_->device,
                                           static_cast<gint>(press_->button), press_->root_x,
@@ -78,7 +89,6 @@ bool GtkMainWindow::start_dragging() {
     gtk_window_begin_move_drag(window_, static_cast<gint>(press_->button), press_->root_x,
                                press_->root_y, press_->time);
   }
-  press_.reset();
   return true;
 }
 

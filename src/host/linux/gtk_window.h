@@ -44,7 +44,7 @@ class GtkMainWindow : public Window {
   GtkWindow* window_;
   WebKitWebView* web_view_;
   std::function<bool()> can_hide_;
-  // The press still held on the webview; a move starts from it.
+  // The last press on the webview, until its release; a move starts from it.
   std::optional<Press> press_;
 };
 
