@@ -181,8 +181,15 @@ TEST_F(HostWindow, OpensAtItsSizeAndKeepsTheMinimum) {
   EXPECT_FALSE(gtk_window_get_decorated(gtk_window()));
   EXPECT_STREQ(gtk_window_get_title(gtk_window()), "Veldrin Launcher");
 
+  // The request is held to the minimum: the window shrinks only that far.
   gtk_window_resize(gtk_window(), 500, 400);
-  run_for(700ms);
+  run_until(
+      [&] {
+        gtk_window_get_size(gtk_window(), &width, &height);
+        return width != 1440 || height != 900;
+      },
+      5s);
+  run_for(200ms);
   EXPECT_GE(gtk_widget_get_allocated_width(GTK_WIDGET(gtk_window())), 1040);
   EXPECT_GE(gtk_widget_get_allocated_height(GTK_WIDGET(gtk_window())), 720);
   gtk_window_resize(gtk_window(), 1440, 900);
