@@ -39,6 +39,11 @@ bool fits_secret_limit(std::string_view utf8_text) {
 }
 
 std::optional<StoredAuthSession> parse_session_text(std::string_view text) {
+  // The reader takes a raw NUL byte for the end of its input and skips a leading byte-order
+  // mark; neither is JSON text, so "...}\0junk" or a marked text would otherwise pass.
+  if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) {
+    return std::nullopt;
+  }
   // The reader keeps the last of repeated keys; count the field's occurrences ourselves.
   int token_keys = 0;
   Json::parser_callback_t count_keys = [&token_keys](int depth, Json::parse_event_t event,

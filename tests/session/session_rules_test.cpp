@@ -129,6 +129,9 @@ TEST(ReadAuthSession, StoredTextForms) {
       {"", nullptr},
       {"not json", nullptr},
       {"{\"refreshToken\":\"a\0b\"}"s, nullptr},
+      {"{\"refreshToken\":\"abc\"}\0"s, nullptr},
+      {"{\"refreshToken\":\"abc\"}\0junk"s, nullptr},
+      {"\xEF\xBB\xBF{\"refreshToken\":\"abc\"}", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
