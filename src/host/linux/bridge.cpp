@@ -104,7 +104,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     g_free(text);
   }
   if (!readable) {
-    invocation.respond({false, Json(kMalformedMessage).dump()});
+    invocation.respond({false, to_compact_text(Json(kMalformedMessage))});
     return TRUE;
   }
   const char* document = webkit_web_view_get_uri(app->web_view());

@@ -184,7 +184,7 @@ void GtkApp::handle_invocation(Invocation&& invocation, bool local_content) {
   Status allowed =
       config::check_invocation(invocation.name, {config::kMainWindowLabel, local_content});
   if (!allowed) {
-    invocation.respond({false, Json(allowed.error()).dump()});
+    invocation.respond({false, to_compact_text(Json(allowed.error()))});
     return;
   }
   std::string name = invocation.name;
@@ -195,7 +195,7 @@ void GtkApp::handle_invocation(Invocation&& invocation, bool local_content) {
   } else if (builder_.command_handler) {
     handled = builder_.command_handler(std::move(invocation));
   }
-  if (!handled) respond({false, Json("Command " + name + " not found").dump()});
+  if (!handled) respond({false, to_compact_text(Json("Command " + name + " not found"))});
 }
 
 }  // namespace veldrin::host::gtk

@@ -21,7 +21,7 @@ void answer(Invocation& invocation, const Status& status) {
   if (status) {
     invocation.respond({true, "null"});
   } else {
-    invocation.respond({false, Json(status.error()).dump()});
+    invocation.respond({false, to_compact_text(Json(status.error()))});
   }
 }
 
@@ -35,6 +35,12 @@ Json field(const Invocation& invocation, const char* key) {
   if (arguments == nullptr || !arguments->is_object()) return nullptr;
   auto found = arguments->find(key);
   return found == arguments->end() ? Json(nullptr) : *found;
+}
+
+// A boolean option; anything but true counts as false.
+bool flag(const Json& options, const char* key) {
+  auto found = options.find(key);
+  return found != options.end() && found->is_boolean() && found->get<bool>();
 }
 
 std::string missing_argument(std::string_view command, std::string_view key) {
@@ -133,13 +139,13 @@ void GtkApp::open_folder_dialog(Invocation& invocation) {
     const Json* arguments = std::get_if<Json>(&invocation.arguments);
     options = arguments != nullptr && arguments->is_object() ? *arguments : Json::object();
   }
-  bool directory = options.value("directory", false);
+  bool directory = flag(options, "directory");
   std::string title = options.contains("title") && options["title"].is_string()
                           ? options["title"].get<std::string>()
                           : std::string(directory ? "Select folder" : "Open file");
 
   auto* dialog = new FolderDialog;
-  dialog->multiple = options.value("multiple", false);
+  dialog->multiple = flag(options, "multiple");
   dialog->respond = invocation.respond;
   dialog->chooser = gtk_file_chooser_native_new(
       title.c_str(), window_->gtk_window(),
