@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/locked.h"
+#include "common/utf8.h"
 #include "config/app_configuration.h"
 #include "download/download_manager.h"
 #include "updater/installer_preparation.h"
@@ -11,7 +12,6 @@
 #include "updater/update_download.h"
 #include "updater/update_progress.h"
 #include "updater/update_settings.h"
-#include "common/utf8.h"
 
 namespace veldrin::updater {
 
@@ -33,6 +33,15 @@ Result<CheckOutcome> check_with_limit(const UpdaterDependencies& dependencies,
   Result<std::optional<OfferedUpdate>> offered = check_for_update(*client);
   if (!offered) return fail(kCheckFailedSentence);
   return CheckOutcome{std::move(*client), std::move(*offered)};
+}
+
+// Ending the process would cut a game download or a repair mid-swap.
+Status require_no_game_download(host::AppHandle& app) {
+  Result<bool> downloading =
+      download::is_download_active(*host::managed_state<download::DownloadManager>(app));
+  if (!downloading) return fail(downloading.error());
+  if (*downloading) return fail(kWaitForGameDownload);
+  return ok();
 }
 
 // Steps after the flag was set; any failure is the sentence the failure path reports.
@@ -71,8 +80,10 @@ Status download_verify_and_start(host::AppHandle& app, const UpdaterDependencies
   }
   preparation.msiexec = msiexec_program(std::getenv("SYSTEMROOT"));
   Result<platform::InstallerLaunch> launch = prepare_installer(*file, preparation);
-  if (!launch || dependencies.installer_start == nullptr ||
-      !dependencies.installer_start->start(*launch)) {
+  if (!launch) return fail(kInstallFailed);
+  // A game download may have begun while this one ran.
+  if (Status idle = require_no_game_download(app); !idle) return idle;
+  if (dependencies.installer_start == nullptr || !dependencies.installer_start->start(*launch)) {
     return fail(kInstallFailed);
   }
   return ok();
@@ -122,11 +133,7 @@ Status install_launcher_update(host::AppHandle& app,
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater,
                                const UpdaterDependencies& dependencies) {
-  // Ending the process would cut a game download or a repair mid-swap.
-  Result<bool> downloading =
-      download::is_download_active(*host::managed_state<download::DownloadManager>(app));
-  if (!downloading) return fail(downloading.error());
-  if (*downloading) return fail(kWaitForGameDownload);
+  if (Status idle = require_no_game_download(app); !idle) return idle;
 
   Result<bool> started = with_lock(updater->mutex, kLauncherUpdaterUnavailable, [&] {
     if (updater->in_progress) return false;

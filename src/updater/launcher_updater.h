@@ -59,7 +59,8 @@ Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
 // unavailable.", "A launcher update is already in progress.", "Wait for the game download
 // to finish before updating the launcher." (also "Download manager is unavailable.").
 // Every later failure sends "FAILED", clears the flag and returns its sentence; the
-// launcher keeps running. The attempt's temporary folder stays behind.
+// launcher keeps running. A game download begun meanwhile stops the installer start with
+// the same waiting sentence. The attempt's temporary folder stays behind.
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater);
 Status install_launcher_update(host::AppHandle& app,

@@ -322,6 +322,27 @@ TEST_F(UpdateInstallTest, RefusedDuringAGameDownload) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A game download or repair begun while the update downloads would be cut by the exit.
+TEST_F(UpdateInstallTest, AGameDownloadBegunMeanwhileStopsTheStart) {
+  publish(kSetup, ScriptedResponse{
+                      http_head(200, {}, kSetup.size()),
+                      {send_bytes(kSetup.substr(0, 4)), pause_for(std::chrono::milliseconds(500)),
+                       send_bytes(kSetup.substr(4))}});
+  auto downloads = host::managed_state<download::DownloadManager>(app);
+  std::optional<Status> outcome;
+  std::thread running([&] { outcome = install(); });
+  for (int i = 0; i < 500 && app.recorded_events().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard lock(downloads->mutex);
+    downloads->active = true;
+  }
+  running.join();
+  expect_failed(*outcome, "Wait for the game download to finish before updating the launcher.");
+  EXPECT_TRUE(installer.launches.empty());
+}
+
 TEST_F(UpdateInstallTest, AFailedStartKeepsTheLauncher) {
   publish(kSetup);
   installer.succeed = false;
