@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json.h"
 #include "platform/https_client.h"
 #include "platform/installer_start.h"
 #include "updater/installer_arguments.h"
@@ -35,7 +36,11 @@ struct UpdaterDependencies {
   std::function<std::vector<std::string>()> launcher_arguments;
 };
 
-// The compiled-in endpoint and key, the build's version, no packaging kind, the passive
+// The mode under "windows"/"installMode" of the updater plug-in's settings object; passive
+// when the object has no Windows section or names no known mode.
+InstallMode configured_install_mode(const Json& updater_settings);
+
+// The compiled-in endpoint and key, the build's version, no packaging kind, the configuration's
 // install mode, the system trust store, the detached installer start, the per-user temporary
 // folder and the process's arguments.
 UpdaterDependencies default_updater_dependencies();

@@ -34,6 +34,22 @@ TEST(DefaultDependencies, AreTheBuildsOwnConfiguration) {
   EXPECT_EQ(d.launcher_arguments(), (std::vector<std::string>{"--flag", "a b"}));
 }
 
+TEST(DefaultDependencies, TheInstallModeComesFromTheUpdaterSettings) {
+  struct Case {
+    const char* settings;
+    InstallMode mode;
+  };
+  for (const Case& c : {
+           Case{R"({"windows":{"installMode":"quiet"}})", InstallMode::kQuiet},
+           Case{R"({"windows":{"installMode":"basicUi"}})", InstallMode::kBasicUi},
+           Case{R"({"windows":{"installMode":"passive"}})", InstallMode::kPassive},
+           Case{R"({"pubkey":"k"})", InstallMode::kPassive},
+           Case{R"({"windows":{}})", InstallMode::kPassive},
+       }) {
+    EXPECT_EQ(configured_install_mode(Json::parse(c.settings)), c.mode) << c.settings;
+  }
+}
+
 TEST(DefaultDependencies, ABuildWithoutAKeyIsNotConfigured) {
   if (!compiled_in_public_key().empty()) GTEST_SKIP() << "this build carries an update key";
   testing::FakeApp app;
