@@ -133,8 +133,6 @@ Status install_launcher_update(host::AppHandle& app,
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater,
                                const UpdaterDependencies& dependencies) {
-  if (Status idle = require_no_game_download(app); !idle) return idle;
-
   Result<bool> started = with_lock(updater->mutex, kLauncherUpdaterUnavailable, [&] {
     if (updater->in_progress) return false;
     updater->in_progress = true;
@@ -142,6 +140,12 @@ Status install_launcher_update(host::AppHandle& app,
   });
   if (!started) return fail(started.error());
   if (!*started) return fail(kUpdateInProgress);
+  // Refused like the two above: no event, and the flag as it was.
+  if (Status idle = require_no_game_download(app); !idle) {
+    (void)with_lock(updater->mutex, kLauncherUpdaterUnavailable,
+                    [&] { updater->in_progress = false; });
+    return idle;
+  }
 
   Status outcome = download_verify_and_start(app, dependencies);
   if (!outcome) {

@@ -305,6 +305,18 @@ TEST_F(UpdateInstallTest, ASecondInstallIsRefusedWhileTheFirstIsHeld) {
   EXPECT_EQ(app.recorded_events().size(), 1u);  // no event of its own
   EXPECT_TRUE(in_progress());
 
+  // A game download begun meanwhile does not change the answer to a second install.
+  auto downloads = host::managed_state<download::DownloadManager>(app);
+  {
+    std::lock_guard lock(downloads->mutex);
+    downloads->active = true;
+  }
+  Status third = install();
+  ASSERT_FALSE(third);
+  EXPECT_EQ(third.error(), "A launcher update is already in progress.");
+  EXPECT_EQ(app.recorded_events().size(), 1u);
+  EXPECT_TRUE(in_progress());
+
   server.stop();  // ends the stalled download
   running.join();
   expect_failed(*first, "Launcher update verification or installation failed.");
