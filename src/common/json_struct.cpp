@@ -1,5 +1,6 @@
 #include "common/json_struct.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@ std::optional<std::string> check_field(const Json& value, FieldKind kind) {
       return std::nullopt;
     case FieldKind::kUnsigned64:
       if (value.is_number_unsigned()) return std::nullopt;
+      // The parser holds "-0" as a signed zero; it is still a valid u64.
+      if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return std::nullopt;
       if (value.is_number_integer()) {
         return "invalid value: " + describe_unexpected(value) + ", expected u64";
       }

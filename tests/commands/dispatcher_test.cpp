@@ -87,6 +87,10 @@ TEST(Dispatcher, ArgumentErrorsUseTheHostFrame) {
       {"start_game_repair", Json::parse(R"({"game":["1","u",-1,"s","e"]})"),
        "invalid args `game` for command `start_game_repair`: invalid value: integer `-1`, "
        "expected u64"},
+      // "-0" is a signed zero to the parser, and still a u64: the next field is the fault.
+      {"start_game_repair", Json::parse(R"({"game":["1","u",-0,5,"e"]})"),
+       "invalid args `game` for command `start_game_repair`: invalid type: integer `5`, "
+       "expected a string"},
       {"start_game_repair", Json::parse(R"({"game":["1","u"]})"),
        "invalid args `game` for command `start_game_repair`: invalid length 2, expected struct "
        "RemoteGameVersion with 5 elements"},
