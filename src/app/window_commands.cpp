@@ -87,4 +87,10 @@ void handle_close_requested(host::Window& window) {
   }
 }
 
+void handle_window_event(host::Window& window, host::WindowEvent& event) {
+  if (event.kind != host::WindowEventKind::kCloseRequested) return;
+  event.prevent_close();
+  handle_close_requested(window);
+}
+
 }  // namespace veldrin::app

@@ -2,6 +2,7 @@
 // The page's window commands, the close rule and the guarded quit. Main thread only.
 
 #include "common/result.h"
+#include "host/app_builder.h"
 #include "host/app_handle.h"
 
 namespace veldrin::app {
@@ -23,5 +24,9 @@ Status desktop_quit(host::AppHandle& app);
 // A close request of the window: prevented by the host, and the window hidden instead
 // (minimized when no tray host could bring it back).
 void handle_close_requested(host::Window& window);
+
+// The host's window-event handler: a close request is prevented and handled as above; every
+// other event is left to the host untouched.
+void handle_window_event(host::Window& window, host::WindowEvent& event);
 
 }  // namespace veldrin::app

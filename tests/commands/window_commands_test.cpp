@@ -80,7 +80,9 @@ TEST(WindowCommands, ShowIgnoresUnminimizeFailureAndToggleFlips) {
 
 TEST(CloseRequest, HidesOrMinimizesWithoutATrayHost) {
   testing::FakeWindow window;
-  handle_close_requested(window);
+  host::WindowEvent close{host::WindowEventKind::kCloseRequested};
+  handle_window_event(window, close);
+  EXPECT_TRUE(close.close_prevented);
   EXPECT_FALSE(window.visible);
   testing::FakeWindow trayless;
   trayless.tray_available = false;

@@ -40,10 +40,7 @@ host::gtk::GtkApp* launch_test_app() {
   host::register_managed_state(builder, std::make_shared<download::DownloadManager>());
   host::register_managed_state(builder, std::make_shared<game::GameProcessManager>());
   host::register_managed_state(builder, std::make_shared<updater::LauncherUpdater>());
-  host::add_window_event_handler(builder, [](host::Window& window, host::WindowEvent& event) {
-    event.prevent_close();
-    app::handle_close_requested(window);
-  });
+  host::add_window_event_handler(builder, app::handle_window_event);
   host::set_command_handler(builder, commands::dispatch_command);
 
   auto launched = host::gtk::GtkApp::launch(

@@ -27,11 +27,7 @@ host::AppBuilder make_launcher_builder(bool automation) {
                        [](host::AppHandle& app, const config::ApplicationContext& context) {
                          return build_tray(app, context.icon);
                        });
-  host::add_window_event_handler(builder, [](host::Window& window, host::WindowEvent& event) {
-    if (event.kind != host::WindowEventKind::kCloseRequested) return;
-    event.prevent_close();
-    handle_close_requested(window);
-  });
+  host::add_window_event_handler(builder, handle_window_event);
   host::set_command_handler(builder, commands::dispatch_command);
   builder.can_hide_to_tray = tray_host_available;
   builder.automation = automation;
