@@ -32,8 +32,10 @@ Status desktop_show(host::AppHandle& app) {
 }
 
 Status desktop_hide(host::AppHandle& app) {
-  return window_operation(app, "The launcher window could not be hidden.",
-                          [](host::Window& w) { return w.hide(); });
+  // Without a tray host nothing could bring a hidden window back, so it is minimized.
+  return window_operation(app, "The launcher window could not be hidden.", [](host::Window& w) {
+    return w.can_hide_to_tray() ? w.hide() : w.minimize();
+  });
 }
 
 Status desktop_minimize(host::AppHandle& app) {

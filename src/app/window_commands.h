@@ -12,6 +12,7 @@ inline constexpr const char* kQuitBlocked =
 inline constexpr const char* kQuitBlockedEvent = "launcher-quit-blocked";
 
 Status desktop_show(host::AppHandle& app);
+// Hides the window (minimizes it when no tray host could bring it back).
 Status desktop_hide(host::AppHandle& app);
 Status desktop_minimize(host::AppHandle& app);
 Status desktop_start_dragging(host::AppHandle& app);

@@ -62,7 +62,8 @@ TEST(WindowCommands, MapEachFailureToItsSentence) {
   }
   FakeApp unreadable;
   unreadable.window.state_unreadable = true;
-  EXPECT_EQ(desktop_toggle_maximize(unreadable).error(), "The launcher window state is unavailable.");
+  EXPECT_EQ(desktop_toggle_maximize(unreadable).error(),
+            "The launcher window state is unavailable.");
   FakeApp windowless;
   windowless.has_window = false;
   EXPECT_EQ(desktop_show(windowless).error(), "The launcher window is unavailable.");
@@ -76,6 +77,19 @@ TEST(WindowCommands, ShowIgnoresUnminimizeFailureAndToggleFlips) {
   EXPECT_TRUE(app.window.maximized);
   EXPECT_TRUE(desktop_toggle_maximize(app));
   EXPECT_FALSE(app.window.maximized);
+}
+
+TEST(WindowCommands, HideMinimizesWithoutATrayHost) {
+  FakeApp app;
+  EXPECT_TRUE(desktop_hide(app));
+  EXPECT_FALSE(app.window.visible);
+  FakeApp trayless;
+  trayless.window.tray_available = false;
+  EXPECT_TRUE(desktop_hide(trayless));
+  EXPECT_TRUE(trayless.window.visible);
+  EXPECT_TRUE(trayless.window.minimized);
+  trayless.window.failing = {"minimize"};
+  EXPECT_EQ(desktop_hide(trayless).error(), "The launcher window could not be hidden.");
 }
 
 TEST(CloseRequest, HidesOrMinimizesWithoutATrayHost) {
