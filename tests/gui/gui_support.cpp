@@ -3,12 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/window_commands.h"
-#include "commands/dispatcher.h"
+#include "app/executable/run.h"
 #include "config/embedded_assets.h"
-#include "download/download_manager.h"
-#include "game/game_process_manager.h"
-#include "updater/launcher_updater.h"
 
 namespace veldrin::testing {
 
@@ -33,15 +29,11 @@ bool desktop_available() {
 }
 
 host::gtk::GtkApp* launch_test_app() {
-  host::AppBuilder builder = host::create_app_builder();
-  host::register_plugin(builder, host::Plugin::kFolderDialog);
-  host::register_plugin(builder, host::Plugin::kNotifications);
-  host::register_plugin(builder, host::Plugin::kLauncherUpdates);
-  host::register_managed_state(builder, std::make_shared<download::DownloadManager>());
-  host::register_managed_state(builder, std::make_shared<game::GameProcessManager>());
-  host::register_managed_state(builder, std::make_shared<updater::LauncherUpdater>());
-  host::add_window_event_handler(builder, app::handle_window_event);
-  host::set_command_handler(builder, commands::dispatch_command);
+  // The launcher's own set-up, without the tray: these tests look at the window and the page,
+  // and a hidden window is brought back by the test itself.
+  host::AppBuilder builder = app::make_launcher_builder(false);
+  builder.setup = nullptr;
+  builder.can_hide_to_tray = [] { return true; };
 
   auto launched = host::gtk::GtkApp::launch(
       std::move(builder), config::build_app_context(config::embedded_asset_set()));
