@@ -1,0 +1,219 @@
+// A local stand-in for the game's web API, for the page's tests and the demo run.
+// Not part of the launcher: it is never shipped or started by the product.
+import { createServer } from "node:http";
+import { realpathSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { HttpError, MESSAGES, bodyObject, failure, readBody, success, tryParseJson } from "./http.mjs";
+import { createRouter } from "./router.mjs";
+import { createState } from "./state.mjs";
+import { authenticate, authRoutes } from "./auth.mjs";
+import { userRoutes } from "./user.mjs";
+import { newsRoutes } from "./news.mjs";
+import { healthRoutes } from "./health.mjs";
+import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
+import { DEMO_ACCOUNTS } from "./seed.mjs";
+
+export { DEMO_ACCOUNTS, SEED_NEWS } from "./seed.mjs";
+
+export const PAGE_ORIGIN = "veldrin://localhost";
+export const DEFAULT_PORT = 47810;
+const HOST = "127.0.0.1";
+
+const apiRoutes = [...healthRoutes, ...authRoutes, ...userRoutes, ...newsRoutes];
+
+const PREFLIGHT_HEADERS = {
+  "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE",
+  "Access-Control-Allow-Headers": "Authorization, Content-Type, Accept",
+  "Access-Control-Max-Age": "600",
+};
+
+/**
+ * Starts the local web API on 127.0.0.1.
+ * @param {{ port?: number, allowedOrigins?: string[], accessTokenTtlMs?: number, now?: () => number }} [options]
+ * @returns {Promise<{ port: number, origin: string, close: () => Promise<void> }>}
+ */
+export async function startLocalApi({ port = 0, allowedOrigins = [], accessTokenTtlMs, now } = {}) {
+  const state = createState({ now, accessTokenTtlMs });
+  await state.reset();
+  const origins = new Set([PAGE_ORIGIN, ...allowedOrigins]);
+  const apiRouter = createRouter(apiRoutes);
+  const controlRouter = createRouter(controlRoutes);
+
+  // Delayed answers are cancelled on close, so a test run never waits for them.
+  const timers = new Set();
+  let closed = false;
+  const wait = (ms) =>
+    new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        timers.delete(timer);
+        resolve();
+      }, ms);
+      timers.add(timer);
+    });
+
+  // Vary on every API answer: whether CORS headers are present depends on Origin.
+  function corsHeaders(origin) {
+    return origin !== undefined && origins.has(origin)
+      ? { "Access-Control-Allow-Origin": origin, Vary: "Origin" }
+      : { Vary: "Origin" };
+  }
+
+  async function dispatch(router, request, res, headers) {
+    try {
+      const route = router.match(request.method, request.pathname);
+      const session = route.signed ? authenticate(state, request.headers) : null;
+      if (request.tooLarge) throw new HttpError(413, MESSAGES.tooLarge);
+      const body = route.body ? bodyObject(request.text) : undefined;
+      const answer = await route.handler({ state, body, session, query: request.query, headers: request.headers });
+      success(res, answer.status ?? 200, answer.data ?? null, headers);
+    } catch (error) {
+      if (!(error instanceof HttpError)) throw error;
+      failure(res, error.status, error.message, error.allow ? { ...headers, Allow: error.allow } : headers);
+    }
+  }
+
+  function answerScenario(scenario, res, headers) {
+    if (res.headersSent || res.destroyed) return;
+    const body = scenario.body ?? "";
+    res.writeHead(scenario.status ?? 200, {
+      ...headers,
+      "Content-Type": scenario.contentType,
+      "Content-Length": Buffer.byteLength(body),
+    });
+    res.end(body);
+  }
+
+  async function handle(req, res) {
+    const queryStart = req.url.indexOf("?");
+    const pathname = queryStart < 0 ? req.url : req.url.slice(0, queryStart);
+    const { text, tooLarge } = await readBody(req);
+    const request = {
+      method: req.method,
+      pathname,
+      query: new URLSearchParams(queryStart < 0 ? "" : req.url.slice(queryStart + 1)),
+      headers: req.headers,
+      text,
+      tooLarge,
+    };
+
+    if (pathname.startsWith(CONTROL_PREFIX)) {
+      await dispatch(controlRouter, request, res, {});
+      return;
+    }
+
+    const parsed = tryParseJson(text);
+    state.requests.push({
+      method: req.method,
+      path: req.url,
+      headers: { ...req.headers },
+      body: text === "" ? null : parsed === undefined ? text : parsed,
+    });
+    const headers = corsHeaders(req.headers.origin);
+
+    const scenario = takeScenario(state, req.method, pathname, req.url);
+    if (scenario) {
+      if (scenario.delayMs > 0) await wait(scenario.delayMs);
+      if (closed) return;
+      if (scenario.drop) {
+        req.socket.destroy();
+        return;
+      }
+      if (scenario.hang) return;
+      if (scenarioAnswers(scenario)) {
+        answerScenario(scenario, res, headers);
+        return;
+      }
+    }
+
+    if (req.method === "OPTIONS") {
+      res.writeHead(204, headers["Access-Control-Allow-Origin"] ? { ...headers, ...PREFLIGHT_HEADERS } : headers);
+      res.end();
+      return;
+    }
+    await dispatch(apiRouter, request, res, headers);
+  }
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch((error) => {
+      console.error(`Local web API: ${req.method} request failed: ${error?.stack ?? error}`);
+      if (res.headersSent) res.destroy();
+      else failure(res, 500, MESSAGES.internal, { Vary: "Origin" });
+    });
+  });
+
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, HOST, () => {
+      server.off("error", reject);
+      resolve();
+    });
+  });
+  const actualPort = server.address().port;
+
+  return {
+    port: actualPort,
+    origin: `http://${HOST}:${actualPort}`,
+    close() {
+      closed = true;
+      for (const timer of timers) clearTimeout(timer);
+      timers.clear();
+      return new Promise((resolve) => {
+        server.close(() => resolve());
+        // Hanging scenarios and idle keep-alive connections would hold close() open.
+        server.closeAllConnections();
+      });
+    },
+  };
+}
+
+const USAGE = "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]...";
+
+function parseArguments(args) {
+  const options = { port: DEFAULT_PORT, allowedOrigins: [] };
+  for (let i = 0; i < args.length; i += 2) {
+    const [flag, value] = [args[i], args[i + 1]];
+    if (flag === "--port" && value !== undefined && /^\d{1,5}$/.test(value) && Number(value) <= 65535) {
+      options.port = Number(value);
+    } else if (flag === "--allow-origin" && value !== undefined && value !== "") {
+      options.allowedOrigins.push(value);
+    } else {
+      return null;
+    }
+  }
+  return options;
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  if (!options) {
+    console.error(USAGE);
+    process.exit(2);
+  }
+  let api;
+  try {
+    api = await startLocalApi(options);
+  } catch (error) {
+    console.error(`Local web API could not listen on ${HOST}:${options.port} (${error.code ?? error.message}).`);
+    process.exit(1);
+  }
+  console.log(`Local web API on ${api.origin}`);
+  console.log("Demo accounts (user name / password):");
+  for (const account of DEMO_ACCOUNTS) {
+    console.log(`  ${account.username} / ${account.password}  (${account.role}, ${account.email})`);
+  }
+  const stop = async () => {
+    await api.close();
+    process.exit(0);
+  };
+  process.once("SIGTERM", stop);
+  process.once("SIGINT", stop);
+}
+
+const runDirectly = (() => {
+  try {
+    return process.argv[1] !== undefined && realpathSync(process.argv[1]) === fileURLToPath(import.meta.url);
+  } catch {
+    return false;
+  }
+})();
+if (runDirectly) await main();
