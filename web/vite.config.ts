@@ -1,8 +1,11 @@
 import { defineConfig } from "vitest/config";
+import { apiBaseFrom, apiBaseProblem } from "./src/api/api-base";
 
 // The native build passes these in; a plain `vite build` gets a development build.
 const version = (process.env.VELDRIN_VERSION ?? "").trim();
-const apiBase = (process.env.VELDRIN_API_BASE ?? "").trim();
+const apiBase = apiBaseFrom(process.env.VELDRIN_API_BASE ?? "");
+const refused = apiBaseProblem(apiBase);
+if (refused !== null) throw new Error(refused);
 
 export default defineConfig({
   // The launcher embeds exactly index.html, one script and one style sheet.

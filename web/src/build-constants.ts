@@ -1,4 +1,5 @@
 // Constants fixed when the page is built; nothing is read at run time.
+import { apiBaseFrom } from "./api/api-base";
 
 export function launcherVersionText(raw: string): string {
   const trimmed = raw.trim();
@@ -7,6 +8,12 @@ export function launcherVersionText(raw: string): string {
 
 export const LAUNCHER_VERSION = launcherVersionText(__VELDRIN_VERSION__);
 
+// The build setting that supplies the web API's address; the not-configured texts name it.
+export const API_BASE_SETTING = "VELDRIN_API_BASE";
+
 // An empty base address means the web API is not configured for this build.
-export const API_BASE = __VELDRIN_API_BASE__.trim();
+export const API_BASE = apiBaseFrom(__VELDRIN_API_BASE__);
 export const API_CONFIGURED = API_BASE !== "";
+
+// The web API knows launchers by this platform name.
+export const PLATFORM = "windows";

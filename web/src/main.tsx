@@ -1,7 +1,21 @@
 import { render } from "preact";
 import "./theme/theme.css";
-import { LauncherShell } from "./shell/LauncherShell";
-import { nativeStatusStore } from "./status/native-status-store";
+import { Root } from "./app/Root";
+import { createServices, ServicesContext } from "./app/services";
+import { API_BASE } from "./build-constants";
+import { hostBridge } from "./desktop/bridge";
+import { browserTimers } from "./timers";
 
-render(<LauncherShell />, document.getElementById("root")!);
-void nativeStatusStore.getState().check();
+const services = createServices({
+  apiBase: API_BASE,
+  fetch: (input, init) => globalThis.fetch(input, init),
+  bridge: hostBridge,
+  timers: browserTimers,
+});
+
+render(
+  <ServicesContext.Provider value={services}>
+    <Root />
+  </ServicesContext.Provider>,
+  document.getElementById("root")!,
+);

@@ -7,8 +7,9 @@ import {
   type HostEventHandler,
   type VeldrinHost,
 } from "./bridge";
-import { WindowControls } from "./window-controls";
-import { nativeStatusStore } from "../status/native-status-store";
+import { createSecureSessionStorage, SECURE_STORAGE_UNAVAILABLE } from "./secure-session-storage";
+import { windowControls as WindowControls } from "./window-controls";
+import { hostBridge } from "./bridge";
 
 type Invoke = (name: string, args?: unknown) => Promise<unknown>;
 
@@ -34,12 +35,17 @@ describe("outside the desktop launcher", () => {
     await expect(invoke("launcher_health")).rejects.toBe(NOT_IN_DESKTOP);
     await expect(listen("launcher-quit-blocked", () => undefined)).rejects.toBe(NOT_IN_DESKTOP);
     expect(() => {
+      WindowControls.startDragging();
       WindowControls.minimize();
       WindowControls.toggleMaximize();
       WindowControls.closeToTray();
     }).not.toThrow();
-    await nativeStatusStore.getState().check();
-    expect(nativeStatusStore.getState().status).toBe("browser");
+    await expect(WindowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
+    // No safe place for a refresh token in a plain browser: nothing is saved anywhere.
+    const storage = createSecureSessionStorage(hostBridge);
+    await expect(storage.read()).resolves.toBeNull();
+    await expect(storage.write("token")).rejects.toThrow(SECURE_STORAGE_UNAVAILABLE);
+    await expect(storage.clear()).resolves.toBeUndefined();
   });
 
   it("notices a bridge installed after the page loaded, and its removal", () => {
@@ -70,10 +76,12 @@ describe("inside the desktop launcher", () => {
 
   it("sends the window buttons' commands and ignores their failures", async () => {
     const host = installHost(() => Promise.reject("Launcher window is unavailable."));
+    WindowControls.startDragging();
     WindowControls.minimize();
     WindowControls.toggleMaximize();
     WindowControls.closeToTray();
     expect(host.mock.calls.map(([name]) => name)).toEqual([
+      "desktop_start_dragging",
       "desktop_minimize",
       "desktop_toggle_maximize",
       "desktop_hide",
@@ -81,14 +89,35 @@ describe("inside the desktop launcher", () => {
     await Promise.resolve();
   });
 
-  it("reports whether the native side answered its health check", async () => {
-    installHost(async () => ({ native_services_ready: true, phase: 1 }));
-    await nativeStatusStore.getState().check();
-    expect(nativeStatusStore.getState().status).toBe("ready");
+  it("keeps the refresh token only in the native store", async () => {
+    const host = installHost(async (name) => (name === "read_auth_session" ? { refreshToken: "r1" } : null));
+    const storage = createSecureSessionStorage(hostBridge);
+    await expect(storage.read()).resolves.toEqual({ refreshToken: "r1" });
+    await storage.write("r2");
+    await storage.clear();
+    expect(host.mock.calls).toEqual([
+      ["read_auth_session", {}],
+      ["store_auth_session", { session: { refreshToken: "r2" } }],
+      ["clear_auth_session", {}],
+    ]);
+  });
 
-    installHost(() => Promise.reject("Command launcher_health not found"));
-    await nativeStatusStore.getState().check();
-    expect(nativeStatusStore.getState().status).toBe("unavailable");
+  it("passes quit-refused texts on and gives no unsubscribe for a refused subscription", async () => {
+    let deliver: HostEventHandler | undefined;
+    installHost(async () => null, {
+      listen: async (_event, callback) => {
+        deliver = callback;
+        return 3;
+      },
+    });
+    const texts: string[] = [];
+    const stop = await WindowControls.onQuitBlocked((text) => texts.push(text));
+    deliver!({ event: "launcher-quit-blocked", id: 3, payload: "Close Veldrin first." });
+    expect(texts).toEqual(["Close Veldrin first."]);
+    expect(stop).toBeTypeOf("function");
+
+    installHost(async () => null, { listen: () => Promise.reject("Command plugin:event|listen not allowed by ACL") });
+    await expect(WindowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
   });
 
   it("passes each event's payload to the callback and unlistens with the same id", async () => {

@@ -54,3 +54,12 @@ export async function listen<T>(event: string, onEvent: (payload: T) => void): P
     bridge.unlisten(event, id).catch(() => undefined);
   };
 }
+
+// The bridge as stores and services receive it, so that tests can pass their own.
+export interface Bridge {
+  isDesktop(): boolean;
+  invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T>(event: string, onEvent: (payload: T) => void): Promise<Unlisten>;
+}
+
+export const hostBridge: Bridge = { isDesktop, invoke, listen };

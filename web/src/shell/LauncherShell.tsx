@@ -1,17 +1,62 @@
+import "./shell.css";
+import { useServices } from "../app/services";
+import type { PageId } from "../navigation/navigation-store";
+import { DashboardPage } from "../pages/DashboardPage";
+import { GamePage } from "../pages/GamePage";
+import { NewsPage } from "../pages/NewsPage";
+import { SettingsPage } from "../pages/SettingsPage";
+import { useStore } from "../stores/use-store";
+import { OverlayPanel } from "./OverlayPanel";
+import { QuitBlockedToast } from "./QuitBlockedToast";
+import { Sidebar } from "./Sidebar";
 import { WindowHeader } from "./WindowHeader";
-import { StatusLine } from "./StatusLine";
+
+function CurrentPage({ page }: { page: PageId }) {
+  switch (page) {
+    case "dashboard":
+      return <DashboardPage />;
+    case "game":
+      return <GamePage />;
+    case "patches":
+      return (
+        <NewsPage
+          title="Patch Notes"
+          intro="Release notes, balance changes and technical updates."
+          initialCategory="PATCH_NOTES"
+        />
+      );
+    case "news":
+      return (
+        <NewsPage
+          title="Latest News"
+          intro="World updates, events and service announcements."
+          initialCategory="ALL"
+        />
+      );
+    case "settings":
+      return <SettingsPage />;
+  }
+}
 
 export function LauncherShell() {
+  const { navigation } = useServices();
+  const page = useStore(navigation, (state) => state.page);
   return (
     <div class="launcher-shell">
+      <QuitBlockedToast />
       <WindowHeader />
-      <main class="page-area">
-        <section class="glass welcome-card">
-          <p class="eyebrow">Game launcher</p>
-          <h1>VELDRIN</h1>
-          <StatusLine />
-        </section>
-      </main>
+      <div class="shell-body">
+        <Sidebar />
+        <div class="page-frame">
+          <main class="page-area">
+            {/* A new page is created at every change, so it enters afresh. */}
+            <div class="page-column" key={page} data-page={page}>
+              <CurrentPage page={page} />
+            </div>
+          </main>
+          <OverlayPanel />
+        </div>
+      </div>
     </div>
   );
 }

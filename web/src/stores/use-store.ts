@@ -1,4 +1,4 @@
-// Reads a vanilla store from a view and draws the view again when the selected part changes.
+// Reads a page store from a view and draws the view again when the selected part changes.
 import { useEffect, useState } from "preact/hooks";
 import type { StoreApi } from "zustand/vanilla";
 

@@ -1,0 +1,99 @@
+// The account endpoints of the web API. Bodies keep the web API's key order.
+import { ApiError } from "./api-error";
+import { bearer, SERVICE_UNAVAILABLE, type WebApiClient } from "./web-api-client";
+
+export interface AccountUser {
+  id: string;
+  username: string;
+  displayName: string;
+  avatarUrl: string | null;
+  role: string;
+}
+
+export interface AuthResult {
+  user: AccountUser;
+  session: { accessToken: string; refreshToken: string };
+}
+
+export interface SignInForm {
+  identifier: string;
+  password: string;
+  rememberMe: boolean;
+}
+
+export interface RegistrationForm {
+  username: string;
+  email: string;
+  displayName: string;
+  password: string;
+  termsAccepted: boolean;
+}
+
+export interface ProfileChange {
+  displayName: string;
+  avatarUrl: string | null;
+}
+
+export interface AccountApi {
+  health(): Promise<unknown>;
+  login(form: SignInForm): Promise<AuthResult>;
+  register(form: RegistrationForm): Promise<AuthResult>;
+  refresh(refreshToken: string): Promise<AuthResult>;
+  logout(accessToken: string): Promise<unknown>;
+  updateProfile(accessToken: string, change: ProfileChange): Promise<{ user: AccountUser }>;
+}
+
+export interface ClientIdentity {
+  launcherVersion: string;
+  platform: string;
+}
+
+// A success without a usable account (a 204, say) must not count as signed in.
+function authResult(data: unknown): AuthResult {
+  const result = data as Partial<AuthResult> | undefined;
+  const session = result?.session;
+  if (
+    typeof result?.user !== "object" ||
+    result.user === null ||
+    typeof session?.accessToken !== "string" ||
+    typeof session.refreshToken !== "string"
+  ) {
+    throw new ApiError(502, SERVICE_UNAVAILABLE);
+  }
+  return result as AuthResult;
+}
+
+export function createAccountApi(client: WebApiClient, identity: ClientIdentity): AccountApi {
+  const { launcherVersion, platform } = identity;
+  return {
+    health: () => client.get("/api/health"),
+    login: async ({ identifier, password, rememberMe }) =>
+      authResult(
+        await client.post("/api/auth/login", {
+          identifier,
+          password,
+          rememberMe,
+          launcherVersion,
+          platform,
+        }),
+      ),
+    register: async ({ username, email, displayName, password, termsAccepted }) =>
+      authResult(
+        await client.post("/api/auth/register", {
+          username,
+          email,
+          displayName,
+          password,
+          termsAccepted,
+          launcherVersion,
+          platform,
+        }),
+      ),
+    refresh: async (refreshToken) =>
+      authResult(await client.post("/api/auth/refresh", { refreshToken, launcherVersion, platform })),
+    logout: (accessToken) =>
+      client.post("/api/auth/logout", { launcherVersion, platform }, bearer(accessToken)),
+    updateProfile: (accessToken, { displayName, avatarUrl }) =>
+      client.patch("/api/user/profile", { displayName, avatarUrl }, bearer(accessToken)),
+  };
+}

@@ -1,0 +1,27 @@
+import { useState } from "preact/hooks";
+import { CSSTransition } from "preact-transitioning";
+import { SessionGate } from "../session/SessionGate";
+import { StartupScreen } from "../startup/StartupScreen";
+import { useStore } from "../stores/use-store";
+import { useServices } from "./services";
+
+const STARTUP_LEAVE_MS = 200;
+
+// The start-up checklist first; once it has left completely, the session gate for the rest of
+// the page's life.
+export function Root() {
+  const { startup } = useServices();
+  const phase = useStore(startup, (state) => state.phase);
+  const [startupGone, setStartupGone] = useState(false);
+  if (startupGone) return <SessionGate />;
+  return (
+    <CSSTransition
+      in={phase === "startup"}
+      duration={STARTUP_LEAVE_MS}
+      classNames="screen-fade"
+      onExited={() => setStartupGone(true)}
+    >
+      <StartupScreen />
+    </CSSTransition>
+  );
+}

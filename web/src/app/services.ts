@@ -1,0 +1,81 @@
+// The composition root: every store and service of the page, wired to its dependencies once.
+import { createContext } from "preact";
+import { useContext } from "preact/hooks";
+import { createAccountApi, type AccountApi } from "../api/account-api";
+import { createWebApiClient, type WebApiClient } from "../api/web-api-client";
+import { API_BASE_SETTING, LAUNCHER_VERSION, PLATFORM } from "../build-constants";
+import type { Bridge } from "../desktop/bridge";
+import { createSecureSessionStorage } from "../desktop/secure-session-storage";
+import { createWindowControls, type WindowControls } from "../desktop/window-controls";
+import { createFriendsStore, type FriendsState } from "../friends/friends-store";
+import { createGameService, type GameService } from "../game/game-service";
+import { createNavigationStore, type NavigationState } from "../navigation/navigation-store";
+import { createSessionStore, type SessionState } from "../session/session-store";
+import { createStartupStore, type StartupState } from "../startup/startup-store";
+import type { PageStore } from "../stores/page-store";
+import type { Timers } from "../timers";
+
+export interface Services {
+  api: WebApiClient;
+  account: AccountApi;
+  bridge: Bridge;
+  timers: Timers;
+  windowControls: WindowControls;
+  game: GameService;
+  session: PageStore<SessionState>;
+  navigation: PageStore<NavigationState>;
+  friends: PageStore<FriendsState>;
+  startup: PageStore<StartupState>;
+}
+
+export interface ServiceDeps {
+  apiBase: string;
+  fetch: typeof fetch;
+  bridge: Bridge;
+  timers: Timers;
+}
+
+export const NOT_CONFIGURED_ERROR = `The web API is not configured for this build. Set ${API_BASE_SETTING} to the Veldrin web API's address before signing in.`;
+
+export function createServices({ apiBase, fetch, bridge, timers }: ServiceDeps): Services {
+  const api = createWebApiClient({ baseUrl: apiBase, fetch });
+  const account = createAccountApi(api, { launcherVersion: LAUNCHER_VERSION, platform: PLATFORM });
+  const game = createGameService(bridge);
+  const session = createSessionStore({
+    api: account,
+    storage: createSecureSessionStorage(bridge),
+    configured: api.configured,
+    notConfiguredError: NOT_CONFIGURED_ERROR,
+    timers,
+  });
+  const startup = createStartupStore(
+    {
+      configured: api.configured,
+      health: () => account.health(),
+      initializeSession: () => session.getState().initialize(),
+      queryInstallation: () => game.getInstallation(),
+      latestNews: () => api.get("/api/news?limit=1"),
+    },
+    timers,
+  );
+  return {
+    api,
+    account,
+    bridge,
+    timers,
+    windowControls: createWindowControls(bridge),
+    game,
+    session,
+    navigation: createNavigationStore(),
+    friends: createFriendsStore(),
+    startup,
+  };
+}
+
+export const ServicesContext = createContext<Services | null>(null);
+
+export function useServices(): Services {
+  const services = useContext(ServicesContext);
+  if (services === null) throw new Error("The page's services are not provided.");
+  return services;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./PageFrame";
+
+export function SettingsPage() {
+  return <PageFrame eyebrow="Launcher" title="Settings" />;
+}
