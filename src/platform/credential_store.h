@@ -17,18 +17,26 @@ struct CredentialAddress {
   std::string label;  // shown by keyring managers; given to a new item only
 };
 
+// The sentence of a store that cannot be reached, also over a fresh connection.
+inline constexpr const char* kCredentialStoreUnavailable = "The credential store is unavailable.";
+
+// A call that fails over the held connection is made once more over a fresh one, since the
+// store may have restarted; when no fresh connection can be made it fails with
+// kCredentialStoreUnavailable.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
-  // Connects to the store once per process. Fails (sentence chosen by the caller) when no
-  // store can be reached.
+  // Connects to the store unless a connection is held. Fails with kCredentialStoreUnavailable
+  // when no store can be reached.
   virtual Status open() = 0;
   // The stored bytes, or nothing when there is no such credential or it cannot be read.
-  virtual std::optional<std::string> read_secret(const CredentialAddress& address) = 0;
+  virtual Result<std::optional<std::string>> read_secret(const CredentialAddress& address) = 0;
   // Replaces the secret of an existing credential in place (its label and other attributes
-  // stay), or creates the credential. On failure nothing was written.
+  // stay), or creates the credential. Fails with kCredentialStoreUnavailable or "The
+  // credential could not be written."; on failure nothing was written.
   virtual Status write_secret(const CredentialAddress& address, std::string_view text) = 0;
-  // Removes the credential; fails when there was none or it could not be removed.
+  // Removes the credential. Fails with kCredentialStoreUnavailable, or with "The credential
+  // could not be removed." when there was none or it could not be removed.
   virtual Status delete_secret(const CredentialAddress& address) = 0;
 };
 

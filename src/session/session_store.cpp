@@ -21,6 +21,11 @@ const platform::CredentialAddress& session_address() {
   return address;
 }
 
+// The store went away after it was opened, and no fresh connection reached it either.
+bool unreachable(const Status& failed) {
+  return failed.error() == platform::kCredentialStoreUnavailable;
+}
+
 }  // namespace
 
 Json to_json(const StoredAuthSession& session) {
@@ -38,9 +43,10 @@ Result<StoredAuthSession> read_session_argument(const Json& value) {
 
 Result<std::optional<StoredAuthSession>> read_auth_session(platform::CredentialStore& store) {
   if (!store.open()) return fail(kUnavailable);
-  std::optional<std::string> secret = store.read_secret(session_address());
-  if (!secret || !is_valid_utf8(*secret)) return std::optional<StoredAuthSession>();
-  std::optional<StoredAuthSession> session = parse_session_text(*secret);
+  Result<std::optional<std::string>> secret = store.read_secret(session_address());
+  if (!secret) return fail(kUnavailable);
+  if (!*secret || !is_valid_utf8(**secret)) return std::optional<StoredAuthSession>();
+  std::optional<StoredAuthSession> session = parse_session_text(**secret);
   if (!session) return fail("Stored session is invalid");
   return session;
 }
@@ -51,13 +57,16 @@ Status store_auth_session(const StoredAuthSession& session, platform::Credential
   if (!text) return fail(text.error());
   if (!store.open()) return fail(kUnavailable);
   if (!fits_secret_limit(*text)) return fail("Unable to save secure session");
-  if (!store.write_secret(session_address(), *text)) return fail("Unable to save secure session");
+  Status written = store.write_secret(session_address(), *text);
+  if (!written) return fail(unreachable(written) ? kUnavailable : "Unable to save secure session");
   return ok();
 }
 
 Status clear_auth_session(platform::CredentialStore& store) {
   if (!store.open()) return fail(kUnavailable);
-  (void)store.delete_secret(session_address());
+  // Having nothing to remove, or failing to, is no failure of the clear.
+  Status removed = store.delete_secret(session_address());
+  if (!removed && unreachable(removed)) return fail(kUnavailable);
   return ok();
 }
 

@@ -27,8 +27,9 @@ Json to_json(const StoredAuthSession& session);
 Result<StoredAuthSession> read_session_argument(const Json& value);
 
 // The stored session, or nothing when none is stored or it cannot be read (a secret that is
-// not UTF-8 text included). Fails with "Secure session storage is unavailable", or with
-// "Stored session is invalid" for a text that is not a session (left as it is).
+// not UTF-8 text included). Fails with "Secure session storage is unavailable" (also when
+// the store cannot be reached again during the call), or with "Stored session is invalid"
+// for a text that is not a session (left as it is).
 Result<std::optional<StoredAuthSession>> read_auth_session();
 Result<std::optional<StoredAuthSession>> read_auth_session(platform::CredentialStore& store);
 
@@ -40,7 +41,7 @@ Status store_auth_session(const StoredAuthSession& session);
 Status store_auth_session(const StoredAuthSession& session, platform::CredentialStore& store);
 
 // Removes the stored session; having none is no failure. Fails only with
-// "Secure session storage is unavailable".
+// "Secure session storage is unavailable", also when the store cannot be reached again.
 Status clear_auth_session();
 Status clear_auth_session(platform::CredentialStore& store);
 

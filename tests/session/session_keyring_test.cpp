@@ -177,5 +177,40 @@ TEST_F(SessionKeyring, SecretThatIsNotUtf8ReadsAsNull) {
   EXPECT_FALSE(read->has_value());
 }
 
+// The keyring restarts (an update, a crash, a new log-in) under a launcher that keeps running:
+// each body, the first after a restart, reaches the new daemon. While no keyring runs, the
+// bodies answer "unavailable", and once one is back they reach it again.
+TEST_F(SessionKeyring, EachBodyReachesARestartedKeyring) {
+  ASSERT_TRUE(store_auth_session({token('f')}));
+  std::string error;
+
+  ASSERT_TRUE(testing::restart_private_keyring(&error)) << error;
+  auto read = read_auth_session();
+  ASSERT_TRUE(read && read->has_value()) << (read ? "null" : read.error());
+  EXPECT_EQ((*read)->refresh_token, token('f'));
+
+  ASSERT_TRUE(testing::restart_private_keyring(&error)) << error;
+  Status stored = store_auth_session({token('g')});
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(lookup(), R"({"refreshToken":")" + token('g') + R"("})");
+  EXPECT_EQ(count_items(search_all()), 1);
+
+  ASSERT_TRUE(testing::restart_private_keyring(&error)) << error;
+  ASSERT_TRUE(clear_auth_session());
+  EXPECT_EQ(count_items(search_all()), 0);
+
+  ASSERT_TRUE(store_auth_session({token('h')}));
+  testing::stop_private_keyring();
+  const std::string unavailable = "Secure session storage is unavailable";
+  EXPECT_EQ(read_auth_session().error(), unavailable);
+  EXPECT_EQ(store_auth_session({token('i')}).error(), unavailable);
+  EXPECT_EQ(clear_auth_session().error(), unavailable);
+
+  ASSERT_TRUE(testing::restart_private_keyring(&error)) << error;
+  read = read_auth_session();
+  ASSERT_TRUE(read && read->has_value()) << (read ? "null" : read.error());
+  EXPECT_EQ((*read)->refresh_token, token('h'));
+}
+
 }  // namespace
 }  // namespace veldrin::session

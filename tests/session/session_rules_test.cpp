@@ -15,19 +15,23 @@ using namespace std::string_literals;
 
 struct FakeCredentialStore : platform::CredentialStore {
   bool reachable = true;
+  bool lost_after_open = false;  // each call then finds the store gone
   bool write_fails = false;
   std::optional<std::string> secret;
   platform::CredentialAddress last_address;
   int writes = 0, deletes = 0;
 
   Status open() override { return reachable ? ok() : fail("down"); }
-  std::optional<std::string> read_secret(const platform::CredentialAddress& address) override {
+  Result<std::optional<std::string>> read_secret(
+      const platform::CredentialAddress& address) override {
     last_address = address;
+    if (lost_after_open) return fail(platform::kCredentialStoreUnavailable);
     return secret;
   }
   Status write_secret(const platform::CredentialAddress& address, std::string_view text) override {
     last_address = address;
     ++writes;
+    if (lost_after_open) return fail(platform::kCredentialStoreUnavailable);
     if (write_fails) return fail("refused");
     secret = std::string(text);
     return ok();
@@ -35,6 +39,7 @@ struct FakeCredentialStore : platform::CredentialStore {
   Status delete_secret(const platform::CredentialAddress& address) override {
     last_address = address;
     ++deletes;
+    if (lost_after_open) return fail(platform::kCredentialStoreUnavailable);
     if (!secret) return fail("none");
     secret.reset();
     return ok();
@@ -98,6 +103,14 @@ TEST(StoreAuthSession, FailuresOfTheStore) {
   store.write_fails = true;
   EXPECT_EQ(store_auth_session({std::string(40, 'a')}, store).error(),
             "Unable to save secure session");
+
+  // Opened, then gone during the call (the store's own retry found nothing either).
+  store.secret = R"({"refreshToken":"kept"})";
+  store.lost_after_open = true;
+  EXPECT_EQ(store_auth_session({std::string(40, 'a')}, store).error(),
+            "Secure session storage is unavailable");
+  EXPECT_EQ(read_auth_session(store).error(), "Secure session storage is unavailable");
+  EXPECT_EQ(clear_auth_session(store).error(), "Secure session storage is unavailable");
 }
 
 TEST(ReadAuthSession, StoredTextForms) {

@@ -158,8 +158,14 @@ bool keyring_ready(GDBusConnection* connection) {
   return ready;
 }
 
-bool start_keyring_once(std::string* error) {
-  if (!start_private_bus(error)) return false;
+pid_t& keyring_pid() {
+  static pid_t pid = -1;
+  return pid;
+}
+
+// Starts the daemon and waits for its default collection; the login keyring it made before
+// is unlocked again with the same password.
+bool start_keyring(std::string* error) {
   int input[2];
   if (pipe(input) != 0) {
     *error = "cannot create a pipe";
@@ -174,6 +180,7 @@ bool start_keyring_once(std::string* error) {
     return false;
   }
   children().pids.push_back(pid);
+  keyring_pid() = pid;
   // The daemon reads the password up to the end of its input.
   ssize_t written = write(input[1], kKeyringPassword, std::strlen(kKeyringPassword));
   close(input[1]);
@@ -198,6 +205,10 @@ bool start_keyring_once(std::string* error) {
   return ready;
 }
 
+bool start_keyring_once(std::string* error) {
+  return start_private_bus(error) && start_keyring(error);
+}
+
 }  // namespace
 
 bool start_private_bus(std::string* error) {
@@ -212,6 +223,25 @@ bool start_private_keyring(std::string* error) {
   static const bool started = start_keyring_once(&failure);
   *error = failure;
   return started;
+}
+
+void stop_private_keyring() {
+  pid_t& pid = keyring_pid();
+  if (pid < 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::erase(children().pids, pid);
+  pid = -1;
+}
+
+bool restart_private_keyring(std::string* error) {
+  std::string failure;
+  if (!start_private_keyring(&failure)) {
+    *error = failure;
+    return false;
+  }
+  stop_private_keyring();
+  return start_keyring(error);
 }
 
 bool running_under_ci() {

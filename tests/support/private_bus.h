@@ -17,6 +17,13 @@ bool start_private_bus(std::string* error);
 // with a non-empty password so that its login collection exists and is the default one.
 bool start_private_keyring(std::string* error);
 
+// Ends the keyring daemon started above, as a crash or a log-out would; its bus stays.
+void stop_private_keyring();
+
+// Starts the keyring daemon afresh (ending the running one first) over the same keyring
+// files, so that what was stored before is there again under a new owner of the service.
+bool restart_private_keyring(std::string* error);
+
 // Under CI a missing bus or keyring fails the test instead of skipping it.
 bool running_under_ci();
 

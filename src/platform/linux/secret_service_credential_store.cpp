@@ -3,6 +3,7 @@
 
 #include <libsecret/secret.h>
 
+#include <memory>
 #include <mutex>
 
 #include "platform/credential_store.h"
@@ -39,97 +40,143 @@ GHashTable* attributes_of(const CredentialAddress& address) {
   return attributes;
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
+
+// The item that reads and writes agree on: the first match. A locked keyring is unlocked the
+// way the keyring does it (it may ask the user); an item left locked is not used.
+ItemPtr find_item(SecretService* service, const CredentialAddress& address, SecretSearchFlags extra,
+                  GError** error) {
+  GHashTable* attributes = attributes_of(address);
+  GList* items = secret_service_search_sync(
+      service, session_schema(), attributes,
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extra), nullptr, error);
+  g_hash_table_unref(attributes);
+  ItemPtr first;
+  for (GList* entry = items; entry != nullptr; entry = entry->next) {
+    auto* item = static_cast<SecretItem*>(entry->data);
+    if (first == nullptr && !secret_item_get_locked(item)) {
+      first.reset(item);
+    } else {
+      g_object_unref(item);
+    }
+  }
+  g_list_free(items);
+  return first;
+}
+
 class SecretServiceCredentialStore final : public CredentialStore {
  public:
   Status open() override {
-    std::lock_guard lock(mutex_);
-    if (service_ != nullptr) return ok();
-    // The session keeps secrets encrypted on the bus; libsecret caches the service.
-    service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
-    if (service_ == nullptr) return fail("The credential store is unavailable.");
+    if (held() == nullptr && reconnect() == nullptr) return fail(kCredentialStoreUnavailable);
     return ok();
   }
 
-  std::optional<std::string> read_secret(const CredentialAddress& address) override {
-    SecretService* service = connected();
-    if (service == nullptr) return std::nullopt;
-    SecretItem* item = find_item(service, address, SECRET_SEARCH_LOAD_SECRETS);
-    if (item == nullptr) return std::nullopt;
+  Result<std::optional<std::string>> read_secret(const CredentialAddress& address) override {
     std::optional<std::string> text;
-    if (SecretValue* value = secret_item_get_secret(item)) {
-      gsize length = 0;
-      const gchar* bytes = secret_value_get(value, &length);
-      text.emplace(bytes, length);
-      secret_value_unref(value);
-    }
-    g_object_unref(item);
+    Outcome outcome = call_store([&](SecretService* service, GError** error) {
+      text.reset();
+      ItemPtr item = find_item(service, address, SECRET_SEARCH_LOAD_SECRETS, error);
+      if (item == nullptr) return;
+      if (SecretValue* value = secret_item_get_secret(item.get())) {
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        text.emplace(bytes, length);
+        secret_value_unref(value);
+      }
+    });
+    if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
+    if (outcome == Outcome::kFailed) return std::optional<std::string>();
     return text;
   }
 
   Status write_secret(const CredentialAddress& address, std::string_view text) override {
-    SecretService* service = connected();
-    if (service == nullptr) return fail("The credential store is unavailable.");
     SecretValue* value =
         secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
     gboolean written = FALSE;
-    if (SecretItem* item = find_item(service, address, SECRET_SEARCH_NONE)) {
-      // In place: the item keeps its label, its collection and its other attributes.
-      written = secret_item_set_secret_sync(item, value, nullptr, nullptr);
-      g_object_unref(item);
-    } else {
+    Outcome outcome = call_store([&](SecretService* service, GError** error) {
+      written = FALSE;
+      ItemPtr item = find_item(service, address, SECRET_SEARCH_NONE, error);
+      if (*error != nullptr) return;
+      if (item != nullptr) {
+        // In place: the item keeps its label, its collection and its other attributes.
+        written = secret_item_set_secret_sync(item.get(), value, nullptr, error);
+        return;
+      }
       GHashTable* attributes = attributes_of(address);
       written = secret_service_store_sync(service, session_schema(), attributes,
                                           SECRET_COLLECTION_DEFAULT, address.label.c_str(), value,
-                                          nullptr, nullptr);
+                                          nullptr, error);
       g_hash_table_unref(attributes);
-    }
+    });
     secret_value_unref(value);
-    if (!written) return fail("The credential could not be written.");
+    if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
+    if (outcome == Outcome::kFailed || !written) {
+      return fail("The credential could not be written.");
+    }
     return ok();
   }
 
   Status delete_secret(const CredentialAddress& address) override {
-    SecretService* service = connected();
-    if (service == nullptr) return fail("The credential store is unavailable.");
-    GHashTable* attributes = attributes_of(address);
-    gboolean removed =
-        secret_service_clear_sync(service, session_schema(), attributes, nullptr, nullptr);
-    g_hash_table_unref(attributes);
-    if (!removed) return fail("The credential could not be removed.");
+    gboolean removed = FALSE;
+    Outcome outcome = call_store([&](SecretService* service, GError** error) {
+      GHashTable* attributes = attributes_of(address);
+      removed = secret_service_clear_sync(service, session_schema(), attributes, nullptr, error);
+      g_hash_table_unref(attributes);
+    });
+    if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
+    if (outcome == Outcome::kFailed || !removed) {
+      return fail("The credential could not be removed.");
+    }
     return ok();
   }
 
  private:
-  SecretService* connected() {
-    if (!open()) return nullptr;
-    std::lock_guard lock(mutex_);
-    return service_;
+  // How a call went: answered, failed over a fresh connection too, or no store reached.
+  enum class Outcome { kAnswered, kFailed, kUnreachable };
+
+  // Makes the call over the held connection and, when it fails there, once more over a fresh
+  // one: a keyring that restarted since knows neither the old transfer session nor its items.
+  template <class Call>
+  Outcome call_store(Call&& call) {
+    ServicePtr service = held();
+    bool fresh = false;
+    for (;;) {
+      if (service == nullptr) {
+        service = reconnect();
+        if (service == nullptr) return Outcome::kUnreachable;
+        fresh = true;
+      }
+      GError* error = nullptr;
+      call(service.get(), &error);
+      if (error == nullptr) return Outcome::kAnswered;
+      g_error_free(error);
+      if (fresh) return Outcome::kFailed;
+      service.reset();
+    }
   }
 
-  // The item that reads and writes agree on: the first match. A locked keyring is unlocked
-  // the way the keyring does it (it may ask the user); an item left locked is not used.
-  static SecretItem* find_item(SecretService* service, const CredentialAddress& address,
-                               SecretSearchFlags extra) {
-    GHashTable* attributes = attributes_of(address);
-    GList* items = secret_service_search_sync(
-        service, session_schema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extra), nullptr, nullptr);
-    g_hash_table_unref(attributes);
-    SecretItem* first = nullptr;
-    for (GList* entry = items; entry != nullptr; entry = entry->next) {
-      auto* item = static_cast<SecretItem*>(entry->data);
-      if (first == nullptr && !secret_item_get_locked(item)) {
-        first = item;
-      } else {
-        g_object_unref(item);
-      }
-    }
-    g_list_free(items);
-    return first;
+  ServicePtr held() {
+    std::lock_guard lock(mutex_);
+    return ServicePtr(service_ ? static_cast<SecretService*>(g_object_ref(service_.get()))
+                               : nullptr);
+  }
+
+  // libsecret shares one proxy per process; dropping it first makes the next one fresh. Its
+  // session keeps secrets encrypted on the bus.
+  ServicePtr reconnect() {
+    secret_service_disconnect();
+    ServicePtr fresh(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr));
+    std::lock_guard lock(mutex_);
+    service_.reset(fresh ? static_cast<SecretService*>(g_object_ref(fresh.get())) : nullptr);
+    return fresh;
   }
 
   std::mutex mutex_;
-  SecretService* service_ = nullptr;  // held for the life of the process
+  ServicePtr service_;  // the connection of the last successful connect
 };
 
 }  // namespace
