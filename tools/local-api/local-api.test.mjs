@@ -1,0 +1,440 @@
+import { after, before, beforeEach, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { fileURLToPath } from "node:url";
+import { DEMO_ACCOUNTS, startLocalApi } from "./server.mjs";
+
+const PAGE_ORIGIN = "http://127.0.0.1:51234";
+const [PLAYER, ADMIN] = DEMO_ACCOUNTS;
+const CLIENT = { launcherVersion: "0.1.7", platform: "windows" };
+const TOKEN = /^[A-Za-z0-9_-]{43,1261}$/;
+
+const MSG = {
+  wrongCredentials: "The username, email or password is incorrect.",
+  missingCredentials: "Enter your username or email and your password.",
+  missingToken: "Sign in to continue: this request needs an access token.",
+  invalidToken: "Your access token is invalid or has expired. Please sign in again.",
+  refreshInvalid: "Your session has expired. Please sign in again.",
+  invalidJson: "The request body is not valid JSON.",
+  notAnObject: "The request body must be a JSON object.",
+  limitInvalid: "The limit must be a whole number from 1 to 100.",
+  displayNameRequired: "A display name is required.",
+};
+
+let api;
+before(async () => {
+  api = await startLocalApi({ allowedOrigins: [PAGE_ORIGIN] });
+});
+after(() => api.close());
+beforeEach(() => call("POST", "/__control/reset"));
+
+async function call(method, path, { body, raw, token, headers = {}, server = api } = {}) {
+  const init = { method, headers: { ...headers } };
+  if (token) init.headers.Authorization = `Bearer ${token}`;
+  if (raw !== undefined) init.body = raw;
+  else if (body !== undefined) {
+    init.body = JSON.stringify(body);
+    init.headers["Content-Type"] = "application/json";
+  }
+  const res = await fetch(server.origin + path, init);
+  const text = await res.text();
+  let json;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    json = undefined;
+  }
+  return { status: res.status, headers: res.headers, text, json };
+}
+
+const login = (identifier, password, server) =>
+  call("POST", "/api/auth/login", { body: { identifier, password, rememberMe: false, ...CLIENT }, server });
+
+async function signIn(account = PLAYER, server = api) {
+  const res = await login(account.username, account.password, server);
+  assert.equal(res.status, 200);
+  return res.json.data.session;
+}
+
+function assertFailure(res, status, message, label = "") {
+  assert.equal(res.status, status, `${label}: status`);
+  assert.deepEqual(res.json, { success: false, error: { message } }, label);
+}
+
+const publicUser = ({ id, username, displayName, email, role }) => ({
+  id, username, displayName, email, avatarUrl: null, role,
+});
+
+test("sign-in takes the user name or the e-mail exactly as sent and refuses anything else", async () => {
+  for (const [account, identifier] of [[PLAYER, PLAYER.username], [PLAYER, PLAYER.email], [ADMIN, ADMIN.username]]) {
+    const res = await login(identifier, account.password);
+    assert.equal(res.status, 200, identifier);
+    assert.equal(res.json.success, true);
+    assert.deepEqual(res.json.data.user, publicUser(account));
+    const { accessToken, refreshToken } = res.json.data.session;
+    assert.match(accessToken, TOKEN);
+    assert.match(refreshToken, TOKEN);
+    assert.notEqual(accessToken, refreshToken);
+  }
+
+  const refused = [
+    [` ${PLAYER.username} `, PLAYER.password, 401, MSG.wrongCredentials],
+    [PLAYER.username.toUpperCase(), PLAYER.password, 401, MSG.wrongCredentials],
+    [PLAYER.username, ADMIN.password, 401, MSG.wrongCredentials],
+    [PLAYER.username, `${PLAYER.password} `, 401, MSG.wrongCredentials],
+    ["nobody@veldrin.test", PLAYER.password, 401, MSG.wrongCredentials],
+    [PLAYER.username, "", 400, MSG.missingCredentials],
+    [undefined, PLAYER.password, 400, MSG.missingCredentials],
+    [PLAYER.username, 12345, 400, MSG.missingCredentials],
+  ];
+  for (const [identifier, password, status, message] of refused) {
+    assertFailure(await login(identifier, password), status, message, `${identifier} / ${password}`);
+  }
+});
+
+test("registration signs the new account in, and refuses bad or taken fields", async () => {
+  const form = {
+    username: "tide_walker",
+    email: "tide@veldrin.test",
+    displayName: "Tide Walker",
+    password: "Tidebreak12!", // exactly the 12-character minimum
+    termsAccepted: true,
+    ...CLIENT,
+  };
+  const refusals = [
+    [{ username: "   " }, 400, "A username is required."],
+    [{ username: undefined }, 400, "A username is required."],
+    [{ email: "" }, 400, "An email address is required."],
+    [{ displayName: undefined }, 400, MSG.displayNameRequired],
+    [{ password: "" }, 400, "A password is required."],
+    [{ password: "Tidebreak12" }, 400, "The password must be at least 12 characters long."],
+    [{ termsAccepted: false }, 400, "You must accept the Terms of Service and Privacy Policy to create an account."],
+    [{ termsAccepted: "true" }, 400, "You must accept the Terms of Service and Privacy Policy to create an account."],
+    [{ email: "tide.veldrin.test" }, 400, "The email address is not valid."],
+    [{ email: "tide@veldrin" }, 400, "The email address is not valid."],
+    [{ username: PLAYER.username }, 409, "This username is already taken."],
+    [{ email: ADMIN.email }, 409, "An account with this email address already exists."],
+  ];
+  for (const [change, status, message] of refusals) {
+    const res = await call("POST", "/api/auth/register", { body: { ...form, ...change } });
+    assertFailure(res, status, message, JSON.stringify(change));
+  }
+  // None of the refused forms left an account behind.
+  assertFailure(await login(form.email, form.password), 401, MSG.wrongCredentials);
+
+  const res = await call("POST", "/api/auth/register", { body: form });
+  assert.equal(res.status, 201);
+  const { user, session } = res.json.data;
+  assert.deepEqual(user, {
+    id: user.id, username: form.username, displayName: form.displayName, email: form.email, avatarUrl: null, role: "PLAYER",
+  });
+  assert.ok(![PLAYER.id, ADMIN.id].includes(user.id));
+  assert.match(session.accessToken, TOKEN);
+  assert.deepEqual((await call("GET", "/api/user/me", { token: session.accessToken })).json.data.user, user);
+  assert.deepEqual((await login(form.email, form.password)).json.data.user, user);
+});
+
+test("renewal rotates both tokens and refuses the old refresh token", async () => {
+  const first = await signIn();
+  const renew = (refreshToken) => call("POST", "/api/auth/refresh", { body: { refreshToken, ...CLIENT } });
+
+  const res = await renew(first.refreshToken);
+  assert.equal(res.status, 200);
+  assert.deepEqual(res.json.data.user, publicUser(PLAYER));
+  const second = res.json.data.session;
+  assert.match(second.refreshToken, TOKEN);
+  assert.notEqual(second.refreshToken, first.refreshToken);
+  assert.notEqual(second.accessToken, first.accessToken);
+
+  assertFailure(await renew(first.refreshToken), 401, MSG.refreshInvalid);
+  assertFailure(await call("GET", "/api/user/me", { token: first.accessToken }), 401, MSG.invalidToken);
+  assert.equal((await call("GET", "/api/user/me", { token: second.accessToken })).status, 200);
+  // An access token is no refresh token.
+  assertFailure(await renew(second.accessToken), 401, MSG.refreshInvalid);
+  assert.equal((await renew(second.refreshToken)).status, 200);
+  assertFailure(await renew(""), 400, "A refresh token is required.");
+});
+
+test("sign-out revokes that session's tokens and leaves other sessions alone", async () => {
+  const mine = await signIn();
+  const other = await signIn();
+  assertFailure(await call("POST", "/api/auth/logout", { body: CLIENT }), 401, MSG.missingToken);
+
+  const res = await call("POST", "/api/auth/logout", { token: mine.accessToken, body: CLIENT });
+  assert.equal(res.status, 200);
+  assert.deepEqual(res.json, { success: true, data: null });
+
+  assertFailure(await call("GET", "/api/user/me", { token: mine.accessToken }), 401, MSG.invalidToken);
+  assertFailure(
+    await call("POST", "/api/auth/refresh", { body: { refreshToken: mine.refreshToken, ...CLIENT } }),
+    401,
+    MSG.refreshInvalid,
+  );
+  assert.equal((await call("GET", "/api/user/me", { token: other.accessToken })).status, 200);
+});
+
+test("profile update changes the account for every session and refuses bad fields", async () => {
+  const { accessToken } = await signIn();
+  const patch = (body, token = accessToken) => call("PATCH", "/api/user/profile", { body, token });
+
+  const res = await patch({ displayName: "Stormcaller", avatarUrl: "https://cdn.veldrin.test/storm.png" });
+  assert.equal(res.status, 200);
+  const expected = { ...publicUser(PLAYER), displayName: "Stormcaller", avatarUrl: "https://cdn.veldrin.test/storm.png" };
+  assert.deepEqual(res.json.data, { user: expected });
+  assert.deepEqual((await login(PLAYER.email, PLAYER.password)).json.data.user, expected);
+
+  assert.equal((await patch({ displayName: "Stormcaller", avatarUrl: null })).json.data.user.avatarUrl, null);
+
+  assertFailure(await patch({ displayName: "  ", avatarUrl: null }), 400, MSG.displayNameRequired);
+  assertFailure(await patch({ displayName: "X", avatarUrl: 5 }), 400, "The avatar address must be text or null.");
+  assertFailure(await patch({ displayName: "X", avatarUrl: null }, null), 401, MSG.missingToken);
+  assert.equal((await call("GET", "/api/user/me", { token: accessToken })).json.data.user.displayName, "Stormcaller");
+});
+
+test("news answers the seeded articles newest first, filtered by category and cut to the limit", async () => {
+  const list = async (query) => {
+    const res = await call("GET", `/api/news${query}`);
+    assert.equal(res.status, 200, query);
+    return res.json.data.articles;
+  };
+  const all = await list("");
+  assert.ok(all.length >= 6 && all.length <= 10);
+  for (const article of all) {
+    assert.deepEqual(
+      Object.keys(article).sort(),
+      ["category", "content", "featured", "id", "imageUrl", "publishedAt", "shortDescription", "title"],
+    );
+    assert.ok(!Number.isNaN(Date.parse(article.publishedAt)));
+  }
+  assert.deepEqual(new Set(all.map((a) => a.category)), new Set(["PATCH_NOTES", "NEWS", "MAINTENANCE", "EVENTS"]));
+  const dates = all.map((a) => Date.parse(a.publishedAt));
+  assert.deepEqual(dates, [...dates].sort((a, b) => b - a));
+  assert.ok(all.some((a) => a.featured));
+
+  assert.deepEqual(await list("?limit=1"), all.slice(0, 1));
+  assert.deepEqual(await list("?category=ALL&limit=4"), all.slice(0, 4));
+  const patchNotes = all.filter((a) => a.category === "PATCH_NOTES");
+  assert.ok(patchNotes.length >= 2);
+  assert.deepEqual(await list("?category=PATCH_NOTES&limit=24"), patchNotes);
+  assert.deepEqual(await list("?category=PATCH_NOTES&limit=1"), patchNotes.slice(0, 1));
+  assert.deepEqual(await list("?category=OTHER&limit=24"), []);
+
+  for (const limit of ["0", "101", "abc", "1.5", "-1", ""]) {
+    assertFailure(await call("GET", `/api/news?limit=${limit}`), 400, MSG.limitInvalid, `limit=${limit}`);
+  }
+});
+
+test("CORS answers allowed origins only, and never on control routes", async () => {
+  const preflight = (origin) =>
+    call("OPTIONS", "/api/auth/logout", {
+      headers: {
+        Origin: origin,
+        "Access-Control-Request-Method": "POST",
+        "Access-Control-Request-Headers": "authorization, content-type",
+      },
+    });
+  for (const origin of [PAGE_ORIGIN, "veldrin://localhost"]) {
+    const res = await preflight(origin);
+    assert.equal(res.status, 204, origin);
+    assert.equal(res.headers.get("access-control-allow-origin"), origin);
+    assert.match(res.headers.get("vary"), /Origin/);
+    assert.equal(res.headers.get("access-control-allow-methods"), "GET, POST, PUT, PATCH, DELETE");
+    assert.equal(res.headers.get("access-control-allow-headers"), "Authorization, Content-Type, Accept");
+    assert.ok(Number(res.headers.get("access-control-max-age")) > 0);
+    assert.equal(res.headers.get("access-control-allow-credentials"), null);
+  }
+
+  const corsHeaderNames = (res) => [...res.headers.keys()].filter((name) => name.startsWith("access-control-"));
+  assert.deepEqual(corsHeaderNames(await preflight("http://127.0.0.1:9")), []);
+  assert.deepEqual(corsHeaderNames(await call("GET", "/api/health", { headers: { Origin: "https://elsewhere.test" } })), []);
+
+  const answer = await call("GET", "/api/news?limit=1", { headers: { Origin: PAGE_ORIGIN } });
+  assert.equal(answer.headers.get("access-control-allow-origin"), PAGE_ORIGIN);
+  assert.equal(answer.headers.get("set-cookie"), null);
+  assert.deepEqual(corsHeaderNames(await call("GET", "/__control/requests", { headers: { Origin: PAGE_ORIGIN } })), []);
+});
+
+const addScenario = async (scenario) => {
+  const res = await call("POST", "/__control/scenario", { body: scenario });
+  assert.equal(res.status, 201, JSON.stringify(res.json));
+};
+
+test("a one-shot scenario sends its raw HTML error page once, with CORS, then the real answer returns", async () => {
+  const page = "<!doctype html><html><body><h1>502 Bad Gateway</h1></body></html>";
+  await addScenario({ method: "GET", path: "/api/news", status: 500, body: page, contentType: "text/html", once: true });
+
+  const broken = await call("GET", "/api/news?limit=1", { headers: { Origin: PAGE_ORIGIN } });
+  assert.equal(broken.status, 500);
+  assert.equal(broken.text, page);
+  assert.equal(broken.headers.get("content-type"), "text/html");
+  assert.equal(broken.headers.get("access-control-allow-origin"), PAGE_ORIGIN);
+
+  const healed = await call("GET", "/api/news?limit=1");
+  assert.equal(healed.status, 200);
+  assert.equal(healed.json.data.articles.length, 1);
+});
+
+test("scenarios match method and path (with the query when given), skip preflights, and last until cleared", async () => {
+  await addScenario({ path: "/api/news?limit=1", status: 503, body: { success: false, error: { message: "Down." } } });
+  await addScenario({ method: "post", path: "/api/auth/login", status: 500, body: { success: true } });
+
+  for (let round = 0; round < 2; round += 1) {
+    assertFailure(await call("GET", "/api/news?limit=1"), 503, "Down.");
+  }
+  assert.equal((await call("GET", "/api/news?limit=2")).status, 200);
+  assert.equal((await call("OPTIONS", "/api/news?limit=1", { headers: { Origin: PAGE_ORIGIN } })).status, 204);
+  const login500 = await login(PLAYER.username, PLAYER.password);
+  assert.equal(login500.status, 500);
+  assert.deepEqual(login500.json, { success: true });
+  assert.equal((await call("GET", "/api/auth/login")).status, 405);
+
+  assert.equal((await call("DELETE", "/__control/scenario")).status, 200);
+  assert.equal((await call("GET", "/api/news?limit=1")).status, 200);
+  assert.equal((await login(PLAYER.username, PLAYER.password)).status, 200);
+});
+
+test("a delay-only scenario holds the real answer back", async () => {
+  await addScenario({ path: "/api/health", delayMs: 150, once: true });
+  const started = performance.now();
+  const res = await call("GET", "/api/health");
+  assert.ok(performance.now() - started >= 140, "answered before the delay");
+  assert.deepEqual(res.json, { success: true, data: { status: "ok" } });
+});
+
+test("a dropped request fails in transport and the server keeps answering", async () => {
+  await addScenario({ path: "/api/health", drop: true, once: true });
+  await assert.rejects(fetch(`${api.origin}/api/health`), TypeError);
+  assert.equal((await call("GET", "/api/health")).status, 200);
+});
+
+test("close() finishes while a scenario keeps a request hanging", { timeout: 30_000 }, async () => {
+  const server = await startLocalApi();
+  await call("POST", "/__control/scenario", { server, body: { path: "/api/health", hang: true } });
+  const hanging = fetch(`${server.origin}/api/health`).then(() => "answered", () => "cut off");
+  // Wait until the request has arrived, so close() really has an open request to cut.
+  while ((await call("GET", "/__control/requests", { server })).json.data.length === 0);
+  await server.close();
+  assert.equal(await hanging, "cut off");
+});
+
+test("recorded requests keep API calls in order with their headers and bodies, and reset clears them", async () => {
+  const { accessToken } = await signIn();
+  await call("OPTIONS", "/api/user/profile", { headers: { Origin: PAGE_ORIGIN, "Access-Control-Request-Method": "PATCH" } });
+  await call("PATCH", "/api/user/profile", { token: accessToken, body: { displayName: "Rec", avatarUrl: null } });
+  await call("POST", "/api/auth/login", { raw: "{oops", headers: { "Content-Type": "application/json" } });
+  await call("GET", "/api/news?category=NEWS&limit=2");
+
+  const recorded = (await call("GET", "/__control/requests")).json.data;
+  assert.deepEqual(
+    recorded.map(({ method, path }) => `${method} ${path}`),
+    ["POST /api/auth/login", "OPTIONS /api/user/profile", "PATCH /api/user/profile", "POST /api/auth/login", "GET /api/news?category=NEWS&limit=2"],
+  );
+  const [signInCall, preflight, patchCall, badCall, newsCall] = recorded;
+  assert.deepEqual(signInCall.body, { identifier: PLAYER.username, password: PLAYER.password, rememberMe: false, ...CLIENT });
+  assert.equal(preflight.headers.origin, PAGE_ORIGIN);
+  assert.equal(preflight.headers["access-control-request-method"], "PATCH");
+  assert.equal(patchCall.headers.authorization, `Bearer ${accessToken}`);
+  assert.equal(patchCall.headers["content-type"], "application/json");
+  assert.deepEqual(patchCall.body, { displayName: "Rec", avatarUrl: null });
+  assert.equal(badCall.body, "{oops");
+  assert.equal(newsCall.body, null);
+
+  await call("POST", "/__control/reset");
+  assert.deepEqual((await call("GET", "/__control/requests")).json.data, []);
+});
+
+test("access tokens expire on command and after their lifetime; renewal still works", async () => {
+  const session = await signIn();
+  assert.equal((await call("POST", "/__control/expire-access-tokens")).status, 200);
+  assertFailure(await call("GET", "/api/user/me", { token: session.accessToken }), 401, MSG.invalidToken);
+  const renewed = await call("POST", "/api/auth/refresh", { body: { refreshToken: session.refreshToken, ...CLIENT } });
+  assert.equal((await call("GET", "/api/user/me", { token: renewed.json.data.session.accessToken })).status, 200);
+
+  let now = 1_000_000;
+  const timed = await startLocalApi({ accessTokenTtlMs: 1000, now: () => now });
+  try {
+    const { accessToken } = await signIn(PLAYER, timed);
+    now += 999;
+    assert.equal((await call("GET", "/api/user/me", { token: accessToken, server: timed })).status, 200);
+    now += 1;
+    assertFailure(await call("GET", "/api/user/me", { token: accessToken, server: timed }), 401, MSG.invalidToken);
+  } finally {
+    await timed.close();
+  }
+});
+
+test("bad requests get a fixed sentence and the server keeps answering", async () => {
+  const { accessToken } = await signIn();
+  const json = { "Content-Type": "application/json" };
+  const cases = [
+    ["POST", "/api/auth/login", { raw: "{not json", headers: json }, 400, MSG.invalidJson],
+    ["POST", "/api/auth/register", { raw: "[1, 2]", headers: json }, 400, MSG.notAnObject],
+    ["POST", "/api/auth/refresh", { raw: "null", headers: json }, 400, MSG.notAnObject],
+    ["PATCH", "/api/user/profile", { raw: "{", headers: json, token: accessToken }, 400, MSG.invalidJson],
+    ["POST", "/api/auth/login", { raw: "x".repeat(1024 * 1024 + 1) }, 413, "The request body is too large."],
+    ["GET", "/api/nothing", {}, 404, "This endpoint does not exist."],
+    ["GET", "/api/news/", {}, 404, "This endpoint does not exist."],
+    ["DELETE", "/api/news", {}, 405, "This method is not allowed for this endpoint."],
+    ["GET", "/api/user/me", { headers: { Authorization: "Basic ZGVtbzpkZW1v" } }, 401, MSG.invalidToken],
+    ["GET", "/api/user/me", { token: "not-a-token-we-issued" }, 401, MSG.invalidToken],
+    ["POST", "/__control/scenario", { raw: "{x", headers: json }, 400, MSG.invalidJson],
+    ["POST", "/__control/scenario", { body: { path: "api/news" } }, 400, 'A scenario needs a "path" that starts with "/".'],
+    ["POST", "/__control/scenario", { body: { path: "/api/news", status: 99 } }, 400, 'The scenario "status" must be a whole number from 200 to 599.'],
+    ["POST", "/__control/scenario", { body: { path: "/api/news", delayMs: "5" } }, 400, 'The scenario "delayMs" must be a number of milliseconds from 0 to 600000.'],
+    ["POST", "/__control/scenario", { body: { path: "/api/news", drop: true, hang: true } }, 400, "A scenario cannot both drop and hang a request."],
+    ["GET", "/__control/nothing", {}, 404, "This endpoint does not exist."],
+  ];
+  for (const [method, path, options, status, message] of cases) {
+    assertFailure(await call(method, path, options), status, message, `${method} ${path}`);
+  }
+  assert.equal((await call("DELETE", "/api/news")).headers.get("allow"), "GET");
+  assert.equal((await call("GET", "/api/health")).status, 200);
+  assert.equal((await call("GET", "/api/news?limit=1")).status, 200);
+});
+
+test("reset returns to the seeded accounts and drops sessions and scenarios", async () => {
+  const { accessToken } = await signIn();
+  await call("PATCH", "/api/user/profile", { token: accessToken, body: { displayName: "Changed", avatarUrl: "x" } });
+  await call("POST", "/api/auth/register", {
+    body: { username: "temp_user", email: "temp@veldrin.test", displayName: "Temp", password: "Temporary1234", termsAccepted: true },
+  });
+  await addScenario({ path: "/api/health", status: 500, body: "down" });
+
+  await call("POST", "/__control/reset");
+  assertFailure(await call("GET", "/api/user/me", { token: accessToken }), 401, MSG.invalidToken);
+  assertFailure(await login("temp_user", "Temporary1234"), 401, MSG.wrongCredentials);
+  assert.deepEqual((await login(PLAYER.username, PLAYER.password)).json.data.user, publicUser(PLAYER));
+  assert.equal((await call("GET", "/api/health")).status, 200);
+});
+
+test("run directly, it prints its address and the demo accounts and stops on SIGTERM", async (t) => {
+  const script = fileURLToPath(new URL("./server.mjs", import.meta.url));
+  const child = spawn(process.execPath, [script, "--port", "0", "--allow-origin", PAGE_ORIGIN], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = once(child, "exit");
+  t.after(() => child.exitCode === null && child.kill("SIGKILL"));
+  let output = "";
+  await new Promise((resolve, reject) => {
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      if (output.includes(ADMIN.password)) resolve();
+    });
+    exited.then(() => reject(new Error(`exited before printing the accounts: ${output}`)));
+  });
+
+  const [firstLine] = output.split("\n");
+  const match = /^Local web API on (http:\/\/127\.0\.0\.1:(\d+))$/.exec(firstLine);
+  assert.ok(match, firstLine);
+  for (const account of DEMO_ACCOUNTS) {
+    assert.ok(output.includes(`${account.username} / ${account.password}`));
+  }
+  const res = await call("OPTIONS", "/api/health", { server: { origin: match[1] }, headers: { Origin: PAGE_ORIGIN } });
+  assert.equal(res.headers.get("access-control-allow-origin"), PAGE_ORIGIN);
+
+  child.kill("SIGTERM");
+  const [code] = await exited;
+  assert.equal(code, 0);
+});
