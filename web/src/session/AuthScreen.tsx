@@ -131,9 +131,9 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
             <div class="brand-caption">GAME LAUNCHER</div>
           </div>
           <p class="eyebrow">Account</p>
-          <h1 class="auth-heading">{tab === "register" ? "Create your account." : "Welcome back."}</h1>
+          <h1 class="auth-heading">{registering ? "Create your account." : "Welcome back."}</h1>
           <p class="auth-intro">
-            {tab === "register"
+            {registering
               ? "Join Veldrin and begin your journey."
               : "Sign in to continue to Veldrin Launcher."}
           </p>

@@ -1,0 +1,360 @@
+// The built page in headless Chromium against the local web API, with a fake native side
+// (or none, as in a plain browser). Each flow ends by checking that no token reached the
+// engine's storage, and leaves a screenshot under VELDRIN_E2E_SHOTS when that is set.
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { DEMO_ACCOUNTS, startLocalApi } from "../../tools/local-api/server.mjs";
+import { installFakeNative, nativeCalls, storedToken, type FakeNativeOptions } from "./support/fake-native";
+import { controlOf } from "./support/local-api-control";
+import { buildPage, servePage, type PageServer } from "./support/page-server";
+import { webStorageText } from "./support/web-storage";
+
+const player = DEMO_ACCOUNTS.find((account) => account.role === "PLAYER")!;
+const admin = DEMO_ACCOUNTS.find((account) => account.role === "ADMIN")!;
+const scratch = mkdtempSync(join(tmpdir(), "veldrin-page-flows-"));
+const shots = process.env.VELDRIN_E2E_SHOTS;
+
+let browser: Browser;
+let api: Awaited<ReturnType<typeof startLocalApi>>;
+let control: ReturnType<typeof controlOf>;
+let configured: PageServer;
+let unconfigured: PageServer;
+
+beforeAll(async () => {
+  // The page server's port must be known to the API's CORS rules before either starts, so
+  // the page is served first from a folder that is filled afterwards.
+  const withApi = join(scratch, "with-api");
+  const withoutApi = join(scratch, "without-api");
+  mkdirSync(withApi);
+  configured = await servePage(withApi);
+  unconfigured = await servePage(withoutApi);
+  api = await startLocalApi({ allowedOrigins: [configured.origin] });
+  control = controlOf(api.origin);
+  await buildPage(withApi, api.origin);
+  await buildPage(withoutApi, "");
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  if (shots) mkdirSync(shots, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await api?.close();
+  await configured?.close();
+  await unconfigured?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+interface Flow {
+  context: BrowserContext;
+  page: Page;
+  problems: string[];
+}
+
+let flow: Flow | undefined;
+const secrets = new Set<string>();
+
+beforeEach(async () => {
+  await control.reset();
+  secrets.clear();
+});
+
+afterEach(async (test) => {
+  if (!flow) return;
+  const { page, context } = flow;
+  if (shots) {
+    const name = test.task.name.replace(/[^a-z0-9]+/gi, "-").toLowerCase();
+    await page.screenshot({ path: join(shots, `${name}.png`) });
+  }
+  // Every token the web API issued in this flow, looked for in everything the page kept.
+  for (const request of await control.requests()) {
+    const body = request.body as { refreshToken?: string } | null;
+    if (typeof body?.refreshToken === "string") secrets.add(body.refreshToken);
+    const auth = request.headers.authorization;
+    if (auth?.startsWith("Bearer ")) secrets.add(auth.slice(7));
+  }
+  const stored = await webStorageText(page);
+  for (const secret of secrets) expect(stored).not.toContain(secret);
+  expect(stored).not.toMatch(/token/i);
+  await context.close();
+  flow = undefined;
+});
+
+async function open(options: { native?: FakeNativeOptions | false; server?: PageServer; path?: string } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  if (options.native !== false) await installFakeNative(page, options.native ?? {});
+  flow = { context, page, problems };
+  await page.goto((options.server ?? configured).origin + (options.path ?? "/"));
+  return page;
+}
+
+// Keeps the tokens of a sign-in the test made itself, for the storage check.
+async function signedInTokens() {
+  const { session } = await control.login(player.username, player.password);
+  secrets.add(session.refreshToken);
+  secrets.add(session.accessToken);
+  return session;
+}
+
+const rowState = (page: Page, id: string) => page.locator(`[data-row="${id}"]`).getAttribute("data-state");
+const counter = (page: Page) => page.getByTestId("startup-counter").innerText();
+const signInScreen = (page: Page) => page.getByRole("heading", { name: "Welcome back." });
+const shell = (page: Page) => page.getByRole("navigation", { name: "Main navigation" });
+
+async function signIn(page: Page, identifier: string, password: string, remember: boolean) {
+  await page.getByLabel("Username or email").fill(identifier);
+  await page.locator('input[name="password"]').fill(password);
+  if (remember) await page.getByLabel("Remember me").check();
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+}
+
+describe("start-up", () => {
+  it("cold start ticks the checklist and lands on the sign-in screen", async () => {
+    const page = await open();
+    await signInScreen(page).waitFor();
+    const names = (await control.requests()).map((request) => `${request.method} ${request.path}`);
+    expect(names).toEqual(["GET /api/health", "GET /api/news?limit=1"]);
+    const calls = (await nativeCalls(page)).map(([name]) => name);
+    expect(calls).toEqual(["read_auth_session", "get_game_installation"]);
+    expect(flow!.problems).toEqual([]);
+  });
+
+  it("service down at start, then Try again", async () => {
+    await control.scenario({ path: "/api/health", status: 503, body: "<html><body>Down</body></html>", contentType: "text/html" });
+    const page = await open();
+    await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
+    expect(await page.locator('[data-row="api"] .row-detail').innerText()).toBe("Unable to connect to Veldrin Services");
+    for (const id of ["session", "launcher", "game", "news", "friends"]) expect(await rowState(page, id)).toBe("pending");
+    expect(await counter(page)).toBe("0/6");
+    await expect.poll(() => page.getByRole("button", { name: "Open offline preview" }).isVisible()).toBe(true);
+
+    await control.clearScenarios();
+    await page.getByRole("button", { name: "Try again" }).click();
+    await signInScreen(page).waitFor();
+  });
+
+  it("news failing at start keeps the news row spinning", async () => {
+    await control.scenario({ path: "/api/news", status: 500, body: { success: false, error: { message: "News is down." } } });
+    const page = await open();
+    await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
+    expect(await rowState(page, "api")).toBe("failed");
+    expect(await rowState(page, "news")).toBe("running");
+    expect(await rowState(page, "friends")).toBe("pending");
+    expect(await counter(page)).toBe("3/6");
+  });
+
+  it("a build without a web API sends no request at all", async () => {
+    const external: string[] = [];
+    const page = await open({ server: unconfigured });
+    page.on("request", (request) => {
+      if (!request.url().startsWith(unconfigured.origin)) external.push(request.url());
+    });
+    await signInScreen(page).waitFor();
+    expect(await page.getByRole("status").innerText()).toContain("VELDRIN_API_BASE");
+    expect(await page.getByLabel("Username or email").isDisabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "Sign in", exact: true }).isDisabled()).toBe(true);
+    expect(external).toEqual([]);
+    expect((await control.requests()).length).toBe(0);
+  });
+});
+
+describe("the saved session", () => {
+  it("restores from a saved token and stores the rotated one", async () => {
+    const saved = await signedInTokens();
+    const page = await open({ native: { storedRefreshToken: saved.refreshToken } });
+    await shell(page).waitFor();
+    expect(await page.locator(".user-display-name").innerText()).toBe(player.displayName);
+    const rotated = await storedToken(page);
+    expect(rotated).not.toBeNull();
+    expect(rotated).not.toBe(saved.refreshToken);
+    expect(await control.refresh(saved.refreshToken)).toBe(401);
+    secrets.add(rotated!);
+  });
+
+  it("an expired saved session, through the offline preview", async () => {
+    const saved = await signedInTokens();
+    await control.scenario({ path: "/api/health", drop: true });
+    await control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    const page = await open({ native: { storedRefreshToken: saved.refreshToken } });
+    await page.getByRole("button", { name: "Open offline preview" }).click();
+    await page.getByText("Your saved session has expired. Please sign in again.").waitFor();
+    const calls = (await nativeCalls(page)).map(([name]) => name);
+    expect(calls).toEqual(["read_auth_session", "clear_auth_session"]);
+    expect(await storedToken(page)).toBeNull();
+  });
+});
+
+describe("signing in and registering", () => {
+  it("with Remember me the issued refresh token goes to the native store", async () => {
+    const page = await open();
+    await signIn(page, player.username, player.password, true);
+    await shell(page).waitFor();
+    const stored = await storedToken(page);
+    expect(stored).toMatch(/^[A-Za-z0-9_-]{40,}$/);
+    secrets.add(stored!);
+    const login = (await control.requests()).find((request) => request.method === "POST" && request.path === "/api/auth/login")!;
+    expect(Object.keys(login.body as object)).toEqual(["identifier", "password", "rememberMe", "launcherVersion", "platform"]);
+    expect(login.body).toMatchObject({ identifier: player.username, rememberMe: true, launcherVersion: "0.1.7", platform: "windows" });
+  });
+
+  it("without Remember me an earlier saved session is deleted", async () => {
+    await control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    const page = await open({ native: { storedRefreshToken: "earlier-token-".padEnd(48, "x") } });
+    await signInScreen(page).waitFor();
+    await signIn(page, player.email, player.password, false);
+    await shell(page).waitFor();
+    expect(await storedToken(page)).toBeNull();
+    expect((await nativeCalls(page)).filter(([name]) => name === "store_auth_session")).toEqual([]);
+  });
+
+  it("a refused sign-in shows the service's message", async () => {
+    const page = await open();
+    await signIn(page, ` ${player.username} `, player.password, true);
+    const alert = page.getByRole("alert");
+    await alert.waitFor();
+    expect(await alert.innerText()).toBe("The username, email or password is incorrect.");
+    expect(await storedToken(page)).toBeNull();
+  });
+
+  it("registers a new account, refuses a taken name, and keeps the error across tabs", async () => {
+    const page = await open();
+    await signInScreen(page).waitFor();
+    const register = async (username: string) => {
+      await page.getByRole("tab", { name: "Create account" }).click();
+      await page.getByRole("heading", { name: "Create your account." }).waitFor();
+      await page.getByLabel("Username").fill(username);
+      await page.getByLabel("Display name").fill("New Player");
+      await page.getByLabel("Email").fill(`${username}@veldrin.test`);
+      await page.locator('input[name="password"]').fill("a-long-password-1");
+      await page.getByLabel("I agree to the Veldrin Terms of Service and Privacy Policy.").check();
+      await page.getByRole("button", { name: "Create account", exact: true }).click();
+    };
+    await register(player.username);
+    await page.getByRole("alert").waitFor();
+    expect(await page.getByRole("alert").innerText()).toBe("This username is already taken.");
+    await page.getByRole("tab", { name: "Sign in" }).click();
+    await page.getByLabel("Username or email").waitFor();
+    expect(await page.getByLabel("Username or email").inputValue()).toBe("");
+    expect(await page.getByRole("alert").innerText()).toBe("This username is already taken.");
+
+    await register("newcomer");
+    await shell(page).waitFor();
+    expect(await page.locator(".user-name").innerText()).toBe("@newcomer");
+    expect(await storedToken(page)).toBeNull();
+  });
+});
+
+describe("the shell", () => {
+  async function signedIn(native: FakeNativeOptions | false = {}) {
+    const page = await open({ native });
+    await signIn(page, player.username, player.password, false);
+    await shell(page).waitFor();
+    return page;
+  }
+
+  it("navigates and toggles the overlay panel", async () => {
+    const page = await signedIn();
+    const current = () => page.locator(".page-column").getAttribute("data-page");
+    for (const [label, id] of [["Game", "game"], ["Patch Notes", "patches"], ["News", "news"], ["Settings", "settings"], ["Dashboard", "dashboard"]]) {
+      await page.getByRole("button", { name: label, exact: true }).click();
+      expect(await current()).toBe(id);
+      expect(await page.getByRole("button", { name: label, exact: true }).getAttribute("class")).toContain("nav-item-active");
+    }
+    const panel = page.locator(".overlay-panel");
+    await page.getByRole("button", { name: "Notifications" }).click();
+    expect(await panel.getAttribute("data-panel")).toBe("notifications");
+    await page.getByRole("button", { name: /^Friends/ }).click();
+    expect(await panel.getAttribute("data-panel")).toBe("friends");
+    await page.getByRole("button", { name: "Game", exact: true }).click();
+    await panel.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: /^Friends/ }).click();
+    await page.locator(".overlay-close").click();
+    await panel.waitFor({ state: "detached" });
+    expect(await page.locator(".badge-white").innerText()).toBe("2");
+  });
+
+  it("window buttons and the drag area call their commands", async () => {
+    const page = await signedIn();
+    for (const label of ["Minimize window", "Maximize window", "Close window to system tray"]) {
+      await page.getByRole("button", { name: label }).click();
+    }
+    await page.locator(".window-title").click();
+    await page.locator(".window-title").click({ button: "right" });
+    const windowCalls = (await nativeCalls(page)).map(([name]) => name).filter((name) => name.startsWith("desktop_"));
+    // A press on a button is the button's, not a move.
+    expect(windowCalls).toEqual([
+      "desktop_minimize",
+      "desktop_toggle_maximize",
+      "desktop_hide",
+      "desktop_start_dragging",
+    ]);
+  });
+
+  it("shows each refused quit for 6 s", async () => {
+    const page = await signedIn();
+    await page.clock.install();
+    await expect.poll(async () => (await nativeCalls(page)).some(([name]) => name === "plugin:event|listen")).toBe(true);
+    const emit = (text: string) => page.evaluate((payload) => window.__fakeNative.emit("launcher-quit-blocked", payload), text);
+    const toast = page.locator(".quit-toast");
+    await emit("Close Veldrin or wait for the active task before quitting.");
+    expect(await toast.innerText()).toBe("Close Veldrin or wait for the active task before quitting.");
+    await page.clock.runFor(4_000);
+    await emit("Second notice.");
+    expect(await toast.innerText()).toBe("Second notice.");
+    await page.clock.runFor(2_000);
+    await toast.waitFor({ state: "detached" });
+  });
+
+  it("no quit notice shows before the shell", async () => {
+    const page = await open();
+    await signInScreen(page).waitFor();
+    await page.evaluate(() => window.__fakeNative.emit("launcher-quit-blocked", "Too early."));
+    expect(await page.locator(".quit-toast").count()).toBe(0);
+  });
+
+  it("in a plain browser every wrapper takes its fallback", async () => {
+    const page = await signedIn(false);
+    for (const label of ["Minimize window", "Maximize window", "Close window to system tray"]) {
+      await page.getByRole("button", { name: label }).click();
+    }
+    await page.locator(".window-title").click();
+    expect(flow!.problems).toEqual([]);
+    expect(await page.evaluate(() => "__VELDRIN_HOST__" in window)).toBe(false);
+  });
+});
+
+describe("the administration route", () => {
+  it.each([
+    ["/admin/", admin.username, "Control Center"],
+    ["/admin", player.username, "Administrator access required"],
+  ])("%s shows %s its view", async (path, account, heading) => {
+    const page = await open({ path });
+    const { password } = DEMO_ACCOUNTS.find((known) => known.username === account)!;
+    await signIn(page, account, password, false);
+    await page.getByRole("heading", { name: heading }).waitFor();
+    expect(await page.locator("header[data-drag-region]").count()).toBe(0);
+  });
+
+  it("a longer path opens the shell", async () => {
+    const page = await open({ path: "/admin/stats" });
+    await signIn(page, admin.username, admin.password, false);
+    await shell(page).waitFor();
+  });
+});
