@@ -32,6 +32,15 @@ void on_tray_menu_event(host::AppHandle& app, const std::string& item_id) {
 // The host reports only the primary click as an activation; the menu has its own path.
 void on_tray_icon_event(host::AppHandle& app) { (void)desktop_show(app); }
 
+// Nothing could bring a hidden window back now, so it waits minimized on the task bar, as a
+// close without a tray host leaves it.
+void on_tray_host_lost(host::AppHandle& app) {
+  host::Window* window = app.get_main_window();
+  if (window == nullptr || window->is_visible()) return;
+  (void)window->minimize();
+  (void)window->show();
+}
+
 }  // namespace
 
 Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>& icon) {
@@ -45,6 +54,7 @@ Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>&
   spec.icon_rgba = icon->rgba;
   spec.on_menu_item = [&app](const std::string& item_id) { on_tray_menu_event(app, item_id); };
   spec.on_activate = [&app] { on_tray_icon_event(app); };
+  spec.on_host_lost = [&app] { on_tray_host_lost(app); };
 
   tray_item().reset();  // one item per process: its object path is fixed
   auto created = platform::create_tray_item(std::move(spec));

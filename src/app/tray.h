@@ -1,7 +1,8 @@
 #pragma once
 // The tray item "veldrin-tray" with its menu (show, separator, quit). Main thread: the item's
 // handlers run on the main loop; "show" and a left click show the window, "quit" is the
-// guarded quit, and their results are dropped.
+// guarded quit, and their results are dropped. When the tray host leaves while the window is
+// hidden, the window is shown minimized, so that the task bar still holds it.
 
 #include <optional>
 

@@ -27,6 +27,8 @@ class Window {
   virtual std::optional<bool> is_maximized() = 0;
   // Begins moving the window with the last button press on it; false without one.
   virtual bool start_dragging() = 0;
+  // Whether the window is shown; a minimized window counts as shown, a hidden one does not.
+  virtual bool is_visible() = 0;
   // Whether a tray host can bring a hidden window back (see the close rule).
   virtual bool can_hide_to_tray() { return true; }
 };

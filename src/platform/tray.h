@@ -24,7 +24,8 @@ struct TraySpec {
   std::vector<std::uint8_t> icon_rgba;  // width * height * 4 bytes
   std::vector<TrayMenuEntry> menu;      // in order; an entry without id is a separator
   std::function<void(const std::string& item_id)> on_menu_item;
-  std::function<void()> on_activate;  // the primary (left) click on the item
+  std::function<void()> on_activate;   // the primary (left) click on the item
+  std::function<void()> on_host_lost;  // the tray host that held the item left the bus
 };
 
 // The item for as long as the object lives. It registers with every tray host

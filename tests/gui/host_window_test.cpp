@@ -223,6 +223,26 @@ TEST_F(HostWindow, HidesOnACloseRequestAndKeepsThePageRunning) {
   EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) != 0; }));
 }
 
+// What the tray does when its host leaves while the window is hidden.
+TEST_F(HostWindow, AHiddenWindowMinimizedThenShownWaitsOnTheTaskBar) {
+  ASSERT_TRUE(app::desktop_hide(*app_));
+  ASSERT_TRUE(run_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(gtk_window())); }));
+  EXPECT_FALSE(app_->main_window().is_visible());
+
+  ASSERT_TRUE(app_->main_window().minimize());
+  ASSERT_TRUE(app_->main_window().show());
+  EXPECT_TRUE(run_until([&] {
+    return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) &&
+           (window_state() & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }));
+  run_for(300ms);
+  EXPECT_NE(window_state() & GDK_WINDOW_STATE_ICONIFIED, 0) << "the window came up restored";
+  EXPECT_TRUE(app_->main_window().is_visible());
+
+  ASSERT_TRUE(app::desktop_show(*app_));
+  EXPECT_TRUE(run_until([&] { return (window_state() & GDK_WINDOW_STATE_ICONIFIED) == 0; }));
+}
+
 TEST_F(HostWindow, MovesAndMaximizesFromTheDragRegion) {
   ASSERT_EQ(page(R"(
       const region = document.createElement('div');

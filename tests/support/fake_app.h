@@ -44,6 +44,7 @@ struct FakeWindow : host::Window {
     return maximized;
   }
   bool start_dragging() override { return perform("start_dragging"); }
+  bool is_visible() override { return visible; }
   bool can_hide_to_tray() override { return tray_available; }
 };
 

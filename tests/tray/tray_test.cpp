@@ -324,6 +324,24 @@ TEST_F(Tray, RegistersWhenATrayHostAppearsLater) {
   EXPECT_TRUE(iterate_until([] { return !tray_host_available(); }));
 }
 
+TEST_F(Tray, AHiddenWindowIsShownMinimizedWhenTheTrayHostLeaves) {
+  build_and_register();  // the window is hidden
+  watcher_.stop();
+  ASSERT_TRUE(iterate_until([&] { return app_.window.visible; }));
+  EXPECT_TRUE(app_.window.minimized);
+  EXPECT_EQ(app_.window.calls, (std::vector<std::string>{"minimize", "show"}));
+
+  // A window that is shown stays as it is when the next host leaves.
+  app_.window.calls.clear();
+  app_.window.minimized = false;
+  ASSERT_TRUE(watcher_.start());
+  ASSERT_TRUE(iterate_until([] { return tray_host_available(); }));
+  watcher_.stop();
+  ASSERT_TRUE(iterate_until([] { return !tray_host_available(); }));
+  iterate_until([] { return false; }, 200);
+  EXPECT_TRUE(app_.window.calls.empty());
+}
+
 TEST_F(Tray, WithoutAnIconStartUpFails) {
   Status built = build_tray(app_, std::nullopt);
   ASSERT_FALSE(built);

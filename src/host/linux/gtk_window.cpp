@@ -25,9 +25,10 @@ gboolean GtkMainWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer 
   return FALSE;
 }
 
+// Only maps the window: a window minimized while hidden then appears minimized. Raising and
+// focusing is set_focus's part.
 bool GtkMainWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_));
-  gtk_window_present(window_);
   return true;
 }
 
@@ -62,6 +63,8 @@ bool GtkMainWindow::unmaximize() {
   gtk_window_unmaximize(window_);
   return true;
 }
+
+bool GtkMainWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; }
 
 std::optional<bool> GtkMainWindow::is_maximized() {
   return gtk_window_is_maximized(window_) != FALSE;

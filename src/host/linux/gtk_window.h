@@ -23,6 +23,7 @@ class GtkMainWindow : public Window {
   bool unminimize() override;
   bool maximize() override;
   bool unmaximize() override;
+  bool is_visible() override;
   std::optional<bool> is_maximized() override;
   bool start_dragging() override;
   bool can_hide_to_tray() override;

@@ -192,8 +192,13 @@ class StatusNotifierTray final : public TrayItem {
     static_cast<StatusNotifierTray*>(data)->registered_ = true;
   }
 
+  // Also called once at the start when no watcher is there; only a host that held the item
+  // can be lost.
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
-    static_cast<StatusNotifierTray*>(data)->registered_ = false;
+    auto* self = static_cast<StatusNotifierTray*>(data);
+    const bool held = self->registered_;
+    self->registered_ = false;
+    if (held && self->spec_.on_host_lost) self->spec_.on_host_lost();
   }
 
   static void on_menu_activated(DbusmenuMenuitem*, guint, gpointer data) {
