@@ -438,3 +438,30 @@ test("run directly, it prints its address and the demo accounts and stops on SIG
   const [code] = await exited;
   assert.equal(code, 0);
 });
+
+test("with a state file, accounts and sessions outlive a restart", async () => {
+  const { mkdtempSync, rmSync, statSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const folder = mkdtempSync(join(tmpdir(), "local-api-state-"));
+  const stateFile = join(folder, "state.json");
+  try {
+    const first = await startLocalApi({ stateFile });
+    const body = { username: "kept", email: "kept@veldrin.test", displayName: "Kept", password: "a-long-password-1", termsAccepted: true, ...CLIENT };
+    assert.equal((await call("POST", "/api/auth/register", { body, server: first })).status, 201);
+    const session = await signIn(PLAYER, first);
+    await first.close();
+    assert.equal(statSync(stateFile).mode & 0o777, 0o600);
+
+    const second = await startLocalApi({ stateFile });
+    try {
+      const renewed = await call("POST", "/api/auth/refresh", { body: { refreshToken: session.refreshToken, ...CLIENT }, server: second });
+      assert.equal(renewed.status, 200);
+      assert.equal((await login("kept", "a-long-password-1", second)).status, 200);
+    } finally {
+      await second.close();
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -24,4 +24,5 @@ export function startLocalApi(options?: {
   allowedOrigins?: string[];
   accessTokenTtlMs?: number;
   now?: () => number;
+  stateFile?: string;
 }): Promise<LocalApi>;

@@ -12,6 +12,7 @@ import { newsRoutes } from "./news.mjs";
 import { healthRoutes } from "./health.mjs";
 import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
 import { DEMO_ACCOUNTS } from "./seed.mjs";
+import { loadState, saveState } from "./persistence.mjs";
 
 export { DEMO_ACCOUNTS, SEED_NEWS } from "./seed.mjs";
 
@@ -29,12 +30,15 @@ const PREFLIGHT_HEADERS = {
 
 /**
  * Starts the local web API on 127.0.0.1.
- * @param {{ port?: number, allowedOrigins?: string[], accessTokenTtlMs?: number, now?: () => number }} [options]
+ * With a stateFile, accounts and sessions are read from it at start and written after every
+ * request that may change them.
+ * @param {{ port?: number, allowedOrigins?: string[], accessTokenTtlMs?: number, now?: () => number, stateFile?: string }} [options]
  * @returns {Promise<{ port: number, origin: string, close: () => Promise<void> }>}
  */
-export async function startLocalApi({ port = 0, allowedOrigins = [], accessTokenTtlMs, now } = {}) {
+export async function startLocalApi({ port = 0, allowedOrigins = [], accessTokenTtlMs, now, stateFile } = {}) {
   const state = createState({ now, accessTokenTtlMs });
   await state.reset();
+  if (stateFile) loadState(state, stateFile);
   const origins = new Set([PAGE_ORIGIN, ...allowedOrigins]);
   const apiRouter = createRouter(apiRoutes);
   const controlRouter = createRouter(controlRoutes);
@@ -131,6 +135,7 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
       return;
     }
     await dispatch(apiRouter, request, res, headers);
+    if (stateFile && req.method !== "GET") saveState(state, stateFile);
   }
 
   const server = createServer((req, res) => {
@@ -166,7 +171,8 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
   };
 }
 
-const USAGE = "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]...";
+const USAGE =
+  "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]... [--state-file <path>]";
 
 function parseArguments(args) {
   const options = { port: DEFAULT_PORT, allowedOrigins: [] };
@@ -176,6 +182,8 @@ function parseArguments(args) {
       options.port = Number(value);
     } else if (flag === "--allow-origin" && value !== undefined && value !== "") {
       options.allowedOrigins.push(value);
+    } else if (flag === "--state-file" && value !== undefined && value !== "") {
+      options.stateFile = value;
     } else {
       return null;
     }
