@@ -174,6 +174,12 @@ std::string origin_of(std::string_view address) {
   return origin;
 }
 
+// The page's fetch() sees only these headers: the scheme answer's own type does not show.
+void add_type_and_origin(ServedResponse& response) {
+  response.headers.emplace_back("Content-Type", response.mime_type);
+  response.headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
+}
+
 }  // namespace
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
@@ -200,13 +206,13 @@ ServedResponse serve_asset_request(const EmbeddedAssetSet& set, std::string_view
   if (path.empty()) path = "index.html";
 
   ServedResponse response;
-  response.headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
   for (const std::string& candidate : {asset_key(path), asset_key(path + ".html"),
                                        asset_key(path + "/index.html"), asset_key("index.html")}) {
     std::optional<std::string> body = lookup_asset(set, candidate);
     if (!body) continue;
     response.mime_type = content_type_for(candidate, *body);
     response.body = std::move(*body);
+    add_type_and_origin(response);
     // The entry document carries the policy: this page can start downloads and programs.
     if (response.mime_type == "text/html") {
       response.headers.emplace_back("Content-Security-Policy",
@@ -217,6 +223,7 @@ ServedResponse serve_asset_request(const EmbeddedAssetSet& set, std::string_view
   response.status = 500;
   response.mime_type = "text/plain";
   response.body = "The launcher's page is missing from this build.";
+  add_type_and_origin(response);
   return response;
 }
 

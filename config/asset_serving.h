@@ -17,8 +17,8 @@ struct ServedResponse {
   int status = 200;
   std::string mime_type;
   std::string body;
-  // Access-Control-Allow-Origin always; the entry document also carries its
-  // Content-Security-Policy.
+  // Every header the answer carries: Content-Type (mime_type) and Access-Control-Allow-Origin
+  // always; the entry document also carries its Content-Security-Policy.
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

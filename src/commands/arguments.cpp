@@ -11,7 +11,7 @@ std::string argument_error(std::string_view command, std::string_view key,
   return text;
 }
 
-Result<Json> json_argument(const host::Invocation& invocation, std::string_view key) {
+Result<const Json*> json_argument(const host::Invocation& invocation, std::string_view key) {
   const std::string& name = invocation.name;
   if (std::holds_alternative<std::vector<std::uint8_t>>(invocation.arguments)) {
     return fail(argument_error(name, key,
@@ -21,7 +21,7 @@ Result<Json> json_argument(const host::Invocation& invocation, std::string_view 
   const Json& arguments = std::get<Json>(invocation.arguments);
   if (arguments.is_object()) {
     auto found = arguments.find(std::string(key));
-    if (found != arguments.end()) return *found;
+    if (found != arguments.end()) return &*found;
   }
   return fail(argument_error(name, key,
                              "command " + name + " missing required key " + std::string(key)));

@@ -14,8 +14,9 @@ namespace veldrin::commands {
 std::string argument_error(std::string_view command, std::string_view key,
                            std::string_view inner);
 
-// The raw JSON value under key, or the framed error for a missing key or a byte body.
-Result<Json> json_argument(const host::Invocation& invocation, std::string_view key);
+// The JSON value under key, where it lies in the invocation (valid while the invocation
+// lives), or the framed error for a missing key or a byte body.
+Result<const Json*> json_argument(const host::Invocation& invocation, std::string_view key);
 
 // A string argument (installPath).
 Result<std::string> string_argument(const host::Invocation& invocation, std::string_view key);
@@ -24,9 +25,9 @@ Result<std::string> string_argument(const host::Invocation& invocation, std::str
 template <class Reader>
 auto read_argument(const host::Invocation& invocation, std::string_view key, Reader reader)
     -> decltype(reader(std::declval<const Json&>())) {
-  Result<Json> value = json_argument(invocation, key);
+  Result<const Json*> value = json_argument(invocation, key);
   if (!value) return fail(value.error());
-  auto converted = reader(*value);
+  auto converted = reader(**value);
   if (!converted) return fail(argument_error(invocation.name, key, converted.error()));
   return converted;
 }

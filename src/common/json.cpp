@@ -6,6 +6,12 @@
 
 namespace veldrin {
 
+bool opens_past_nesting_limit(int depth, Json::parse_event_t event) {
+  return (event == Json::parse_event_t::object_start ||
+          event == Json::parse_event_t::array_start) &&
+         depth >= kMaxJsonNesting;
+}
+
 std::string to_compact_text(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

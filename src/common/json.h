@@ -10,6 +10,14 @@ namespace veldrin {
 
 using Json = nlohmann::ordered_json;
 
+// How deeply a JSON text from outside may nest, its outermost value counted. Copying,
+// comparing or writing a value recurses once per level, so a deeper text could overflow the
+// stack of whichever thread touches it.
+inline constexpr int kMaxJsonNesting = 128;
+
+// For a parse callback: whether the event opens an array or object past kMaxJsonNesting.
+bool opens_past_nesting_limit(int depth, Json::parse_event_t event);
+
 // Compact text (no blanks), as every answer and event payload is written.
 std::string to_compact_text(const Json& value);
 

@@ -125,16 +125,18 @@ TEST(AssetServing, RecognisesHtmlOnlyByAWholeLeadingTag) {
   EXPECT_EQ(content_type_for("/favicon.ico", "xx"), "image/vnd.microsoft.icon");
 }
 
-TEST(AssetServing, NamesThePageOriginAndGuardsOnlyTheEntryDocument) {
+TEST(AssetServing, NamesTypeAndPageOriginAndGuardsOnlyTheEntryDocument) {
   const auto fixture = page_fixture();
   const ServedResponse entry = serve_asset_request(fixture.set(), "/admin");
   const ServedResponse script = serve_asset_request(fixture.set(), "/assets/index-abc.js");
 
   using Headers = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(entry.headers,
-            (Headers{{"Access-Control-Allow-Origin", "veldrin://localhost"},
+            (Headers{{"Content-Type", "text/html"},
+                     {"Access-Control-Allow-Origin", "veldrin://localhost"},
                      {"Content-Security-Policy", page_content_security_policy(kApiBase)}}));
-  EXPECT_EQ(script.headers, (Headers{{"Access-Control-Allow-Origin", "veldrin://localhost"}}));
+  EXPECT_EQ(script.headers, (Headers{{"Content-Type", "text/javascript"},
+                                     {"Access-Control-Allow-Origin", "veldrin://localhost"}}));
 }
 
 TEST(AssetServing, PolicyAllowsOnlyThePageAndTheConfiguredApiOrigin) {
@@ -165,8 +167,9 @@ TEST(AssetServing, FailsWithPlainTextOnlyWithoutAnEntryDocument) {
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.mime_type, "text/plain");
   EXPECT_FALSE(response.body.empty());
-  ASSERT_EQ(response.headers.size(), 1u);
-  EXPECT_EQ(response.headers[0].first, "Access-Control-Allow-Origin");
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(response.headers, (Headers{{"Content-Type", "text/plain"},
+                                       {"Access-Control-Allow-Origin", "veldrin://localhost"}}));
 
   // A damaged stream counts as missing, so its path falls back like any other.
   fixture.add("/index.html", kEntry).add_raw("/broken.js", {0x1b, 0xff, 0x00, 0x42});

@@ -70,10 +70,18 @@ std::function<void(InvokeOutcome)> responder_for(std::shared_ptr<PendingReply> r
   };
 }
 
-// {name, args} or {name, bytes: base64}; false when the text is not such a message.
+// {name, args} or {name, bytes: base64}; false when the text is not such a message or nests
+// deeper than the JSON limit.
 bool read_message(const char* text, Invocation& invocation) {
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+  bool too_deep = false;
+  auto limit_nesting = [&too_deep](int depth, Json::parse_event_t event, Json&) {
+    if (!opens_past_nesting_limit(depth, event)) return true;
+    too_deep = true;
+    return false;  // the deep part is not even built
+  };
+  Json message = Json::parse(text, limit_nesting, false);
+  if (too_deep || !message.is_object() || !message.contains("name") ||
+      !message["name"].is_string()) {
     return false;
   }
   invocation.name = message["name"].get<std::string>();
@@ -83,8 +91,10 @@ bool read_message(const char* text, Invocation& invocation) {
     guchar* decoded = g_base64_decode(message["bytes"].get<std::string>().c_str(), &length);
     invocation.arguments = std::vector<std::uint8_t>(decoded, decoded + length);
     g_free(decoded);
+  } else if (auto args = message.find("args"); args != message.end()) {
+    invocation.arguments = std::move(*args);
   } else {
-    invocation.arguments = message.contains("args") ? message["args"] : Json::object();
+    invocation.arguments = Json::object();
   }
   return true;
 }

@@ -31,6 +31,7 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, served.mime_type.c_str());
+  // These replace the answer's headers, so they carry the type again for the page to see.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : served.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
