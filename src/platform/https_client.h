@@ -33,12 +33,16 @@ struct HttpsHeader {
   std::string value;
 };
 
+// Enough for any real chain of moves; a server that keeps redirecting is refused.
+inline constexpr long kMaxHttpsRedirects = 10;
+
 struct HttpsRequest {
   std::string url;
   std::vector<HttpsHeader> extra_headers;
   HttpsTrust trust;
   // Redirect answers are returned unchanged unless this is set; then only https targets are
-  // followed.
+  // followed, at most kMaxHttpsRedirects of them: the next redirect ends the transfer with
+  // kNotStarted.
   bool follow_https_redirects = false;
   // The transfer fails with kTooSlow when fewer than low_speed_bytes per second arrive for
   // low_speed_time. Off when low_speed_time is zero.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -258,6 +259,26 @@ TEST_F(UpdateInstallTest, DownloadFailuresFailWithoutInstalling) {
     EXPECT_EQ(seen.front(), "DOWNLOADING") << c.name;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "INSTALLING"), 0) << c.name;
   }
+}
+
+// The download redirects to itself 50 times and only then answers: the transfer follows ten
+// redirects and fails at the eleventh, as it does in an endless loop.
+TEST_F(UpdateInstallTest, ARedirectLoopFailsAfterTenRedirects) {
+  const std::string body =
+      manifest("0.2.0", server.url("/download/update"), keys.sign(kSetup).text());
+  std::atomic<int> redirects = 0;
+  server.set_handler([&](const RecordedRequest& request) {
+    if (request.request_line.find(testing::kCheckPath) != std::string::npos) {
+      return simple_response(200, body);
+    }
+    if (++redirects <= 50) {
+      return simple_response(302, "", {{"Location", server.url("/download/update")}});
+    }
+    return simple_response(200, kSetup);
+  });
+  expect_failed(install(), "Launcher update verification or installation failed.");
+  EXPECT_EQ(redirects, 11);  // the first request and the ten redirects followed
+  EXPECT_TRUE(installer.launches.empty());
 }
 
 TEST_F(UpdateInstallTest, AStalledDownloadFailsAfterTheLowSpeedTime) {

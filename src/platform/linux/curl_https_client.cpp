@@ -164,6 +164,8 @@ bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Tra
   if (request.follow_https_redirects) {
     set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    // This curl follows a redirect loop forever unless told otherwise.
+    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxHttpsRedirects));
   } else {
     set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
   }
