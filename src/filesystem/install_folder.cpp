@@ -15,6 +15,8 @@ namespace veldrin::filesystem {
 namespace fs = std::filesystem;
 
 Result<fs::path> validate_install_location(std::string_view text) {
+  // The system would read the path only up to the NUL byte: another folder than the one named.
+  if (text.find('\0') != std::string_view::npos) return fail(kInvalidInstallFolder);
   fs::path folder(text);
   std::optional<fs::path> parent = path_parent(folder);
   if (!folder.is_absolute() || !parent) return fail(kInvalidInstallFolder);

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The JSON reader's nesting limit, the record's own object counted.
-constexpr int kMaxNesting = 128;
 constexpr std::array<const char*, 3> kRecordKeys = {"version", "installPath", "executable"};
 
 Result<fs::path> canonical_path(const fs::path& path) {
@@ -36,15 +34,15 @@ Result<fs::path> installation_record_path(const DataFolder& folder) {
 }
 
 std::optional<GameInstallMetadata> parse_installation_record(std::string_view text) {
-  // The reader used here would skip a byte-order mark silently.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The reader used here would skip a byte-order mark silently, and takes a raw NUL byte for
+  // the end of its input, so "...}\0junk" would pass; neither is JSON text.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   bool refused = false;
   std::array<int, 3> seen{};
   auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxNesting) {
-      refused = true;
-    }
+    if (opens_past_nesting_limit(depth, event)) refused = true;
     if (event == Json::parse_event_t::key && depth == 1) {
       for (std::size_t i = 0; i < kRecordKeys.size(); ++i) {
         if (parsed == kRecordKeys[i] && ++seen[i] > 1) refused = true;

@@ -57,7 +57,7 @@ Status save_installation_record(const DataFolder& folder, const GameInstallMetad
 Status save_installation_record(host::AppHandle& app, const GameInstallMetadata& record);
 
 // The record's reading rules: one object with the three string keys once each (others
-// skipped), or an array of exactly three strings; white space around; no BOM.
+// skipped), or an array of exactly three strings; white space around; no BOM, no raw NUL.
 std::optional<GameInstallMetadata> parse_installation_record(std::string_view text);
 
 // Compact JSON, keys "version", "installPath", "executable", no trailing line feed.

@@ -11,6 +11,8 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 bool is_safe_relative_path(std::string_view path) {
   if (path.empty()) return false;
+  // The system reads a name only up to a NUL byte, so it would use another file.
+  if (path.find('\0') != std::string_view::npos) return false;
   // A leading separator is a root, or the start of a share, device or extended prefix.
   if (is_separator(path.front())) return false;
   // A drive prefix, with or without a root after it ("C:game.exe", "C:\game.exe").

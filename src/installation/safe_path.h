@@ -7,7 +7,8 @@
 
 namespace veldrin::installation {
 
-// Non-empty, not absolute, every component a plain name or "." ("." alone passes).
+// Non-empty, no NUL byte, not absolute, every component a plain name or "." ("." alone
+// passes).
 bool is_safe_relative_path(std::string_view path);
 
 }  // namespace veldrin::installation

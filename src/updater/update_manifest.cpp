@@ -42,7 +42,9 @@ Result<UpdatePlatformEntry> read_entry(const Json& object, const std::string& mi
 }  // namespace
 
 Result<UpdateManifest> read_update_manifest(std::string_view body) {
-  Json document = Json::parse(body, nullptr, false);
+  // The reader takes a raw NUL byte for the end of its input; JSON text never holds one.
+  Json document = body.find('\0') == std::string_view::npos ? Json::parse(body, nullptr, false)
+                                                            : Json(Json::value_t::discarded);
   if (document.is_discarded()) return fail("the updater response is not JSON");
   if (!document.is_object()) return fail("the updater response is not an object");
 

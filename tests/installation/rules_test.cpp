@@ -36,6 +36,9 @@ TEST(SafeRelativePath, Table) {
       {"//server/share/g", false},
       {"\\\\?\\C:\\g", false},
       {"\\\\.\\COM1", false},
+      // The system would read the name only up to the NUL byte.
+      {std::string("game.sh\0junk", 12), false},
+      {std::string("\0", 1), false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.safe, is_safe_relative_path(c.path)) << c.path;
 }
@@ -67,6 +70,9 @@ TEST(ValidateReleaseDescription, ChecksInOrder) {
       {"absolute executable", release("https://x", 1, digest, "\\Veldrin.exe"),
        kManifestUnsafeExecutable},
       {"drive executable", release("https://x", 1, digest, "C:Veldrin.exe"),
+       kManifestUnsafeExecutable},
+      {"executable with a NUL byte",
+       release("https://x", 1, digest, std::string("game.sh\0junk", 12)),
        kManifestUnsafeExecutable},
       {"invalid manifest is reported before the unsafe path",
        release("http://x", 1, digest, "../g"), kManifestInvalid},

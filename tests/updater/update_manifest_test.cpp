@@ -82,6 +82,10 @@ TEST(UpdateManifest, RefusesBrokenDocuments) {
        }) {
     EXPECT_FALSE(read_update_manifest(body)) << body;
   }
+  // The reader stops at a NUL byte; what follows a valid document still counts.
+  EXPECT_FALSE(read_update_manifest(std::string(R"({"version":"0.2.0","url":"https://h.test/a",)"
+                                                R"("signature":"S"})") +
+                                    std::string("\0junk", 5)));
 }
 
 TEST(UpdateManifest, APlatformMapWithoutOurKeysHasNoEntry) {
