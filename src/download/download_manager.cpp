@@ -57,6 +57,11 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
   Result<std::filesystem::path> folder =
       installation::find_repairable_installation(data_folder_of(app, dependencies));
   if (!folder) return fail(folder.error());
+  // With its temporary names inside it (a mount point, a volume root), the folder could never
+  // be swapped for the staged one, and each attempt would leave a full copy inside it.
+  if (filesystem::temporary_names_folder(*folder) == *folder) {
+    return fail(installation::kRepairUnavailable);
+  }
   return begin_operation(app, manager, *folder, game, DownloadOperation::kRepair, dependencies);
 }
 

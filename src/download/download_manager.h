@@ -54,7 +54,9 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
                      const std::string& install_path, const installation::RemoteGameVersion& game,
                      const DownloadDependencies& dependencies = {});
 
-// Checks the release, finds the recorded launcher-managed folder (canonical), then
+// Checks the release, finds the recorded launcher-managed folder (canonical), refuses one
+// whose temporary names would lie inside it (a mount point or a volume root) with "Repair is
+// unavailable for this installation. Reinstall Veldrin into a new folder instead.", then
 // begin_operation.
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                     const installation::RemoteGameVersion& game,

@@ -14,7 +14,9 @@ namespace veldrin::platform {
 std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path);
 
 // Renames from to to; fails (false) when to already exists, whatever it is, instead of
-// replacing it. Nothing changes on failure.
+// replacing it. Nothing changes on failure. Where the file system cannot rename without
+// replacing, to is checked to be absent just before a plain rename: callers pass only names
+// that no one else makes meanwhile.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether the existing folder is the root of a mount (another device than its parent, a

@@ -7,6 +7,7 @@
 #include "filesystem/archive.h"
 #include "filesystem/temp_folder.h"
 #include "platform/file_system.h"
+#include "support/rename_seam.h"
 
 namespace veldrin::filesystem {
 namespace {
@@ -25,6 +26,8 @@ TEST(ValidateInstallLocation, Table) {
       {"", kInvalidInstallFolder},
       {"relative/game", kInvalidInstallFolder},
       {"/", kInvalidInstallFolder},
+      // The system would read the path only up to the NUL byte: ".../game".
+      {(temp / "game").string() + std::string("\0junk", 5), kInvalidInstallFolder},
       {(temp / "missing/game").string(), kInstallParentUnavailable},
       {(temp / "file/game").string(), kInstallParentUnavailable},
       {(temp / "file").string(), kInstallLocationNotFolder},
@@ -107,17 +110,26 @@ TEST(CurrentUmask, MatchesTheProcessMask) {
   umask(mask);
 }
 
+// Also where the file system refuses the system's no-replace flag (NFS, 9p, some FUSE).
 TEST(RenameNoReplace, NeverReplacesAnEmptyFolderOrAFile) {
-  TempFolder temp;
-  fs::create_directory(temp / "from");
-  write_bytes(temp / "from/f", "1");
-  fs::create_directory(temp / "empty");
-  write_bytes(temp / "file", "2");
-  EXPECT_FALSE(platform::rename_no_replace(temp / "from", temp / "empty"));
-  EXPECT_FALSE(platform::rename_no_replace(temp / "from/f", temp / "file"));
-  EXPECT_EQ("2", testing::read_bytes(temp / "file"));
-  EXPECT_TRUE(platform::rename_no_replace(temp / "from", temp / "to"));
-  EXPECT_EQ("1", testing::read_bytes(temp / "to/f"));
+  testing::for_both_rename_behaviours([](const testing::NoReplaceFlagRefused* refusing) {
+    TempFolder temp;
+    fs::create_directory(temp / "from");
+    write_bytes(temp / "from/f", "1");
+    fs::create_directory(temp / "empty");
+    write_bytes(temp / "file", "2");
+    fs::create_symlink(temp / "missing", temp / "dangling");
+    EXPECT_FALSE(platform::rename_no_replace(temp / "from", temp / "empty"));
+    EXPECT_FALSE(platform::rename_no_replace(temp / "from/f", temp / "file"));
+    EXPECT_FALSE(platform::rename_no_replace(temp / "from/f", temp / "dangling"));
+    EXPECT_EQ("2", testing::read_bytes(temp / "file"));
+    EXPECT_TRUE(fs::is_symlink(temp / "dangling"));
+    EXPECT_TRUE(platform::rename_no_replace(temp / "from", temp / "to"));
+    EXPECT_EQ("1", testing::read_bytes(temp / "to/f"));
+    if (refusing != nullptr) {
+      EXPECT_EQ(refusing->refused_calls(), 4);
+    }
+  });
 }
 
 }  // namespace

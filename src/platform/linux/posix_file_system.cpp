@@ -49,7 +49,13 @@ std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // NFS, 9p and FUSE without rename2 refuse the flag itself. Every target is a name the
+  // caller reserved for its run, so "still absent, then rename" keeps the promise there.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat target {};
+  if (lstat(to.c_str(), &target) == 0 || errno != ENOENT) return false;
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
