@@ -4,6 +4,7 @@ import { Root } from "./app/Root";
 import { createServices, ServicesContext } from "./app/services";
 import { API_BASE } from "./build-constants";
 import { hostBridge } from "./desktop/bridge";
+import { cryptoRandomBytes } from "./analytics/uuid";
 import { browserTimers } from "./timers";
 
 const services = createServices({
@@ -11,6 +12,8 @@ const services = createServices({
   fetch: (input, init) => globalThis.fetch(input, init),
   bridge: hostBridge,
   timers: browserTimers,
+  storage: globalThis.localStorage,
+  random: cryptoRandomBytes,
 });
 
 render(

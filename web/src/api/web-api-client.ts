@@ -11,7 +11,8 @@ export interface WebApiClient {
   // Each gives the envelope's data, undefined for a 204 answer, or throws an ApiError (or the
   // engine's own network error, unchanged).
   get<T>(path: string, options?: { headers?: Headers }): Promise<T>;
-  post<T>(path: string, body: unknown, headers?: Headers): Promise<T>;
+  // `keepalive` lets a request outlive the page, for the last one sent as it unloads.
+  post<T>(path: string, body: unknown, headers?: Headers, options?: { keepalive?: boolean }): Promise<T>;
   put<T>(path: string, body: unknown, headers?: Headers): Promise<T>;
   patch<T>(path: string, body: unknown, headers?: Headers): Promise<T>;
 }
@@ -44,7 +45,7 @@ function failureMessage(body: unknown): string {
 export function createWebApiClient({ baseUrl, fetch: send }: WebApiClientDeps): WebApiClient {
   const configured = baseUrl !== "";
 
-  async function request<T>(method: string, path: string, body: unknown, given: Headers = {}) {
+  async function request<T>(method: string, path: string, body: unknown, given: Headers = {}, keepalive = false) {
     if (!configured) throw new ApiError(503, API_NOT_CONFIGURED);
     // Our own Accept and Content-Type replace given ones, whatever their spelling.
     const ours: Headers = { Accept: "application/json" };
@@ -56,6 +57,7 @@ export function createWebApiClient({ baseUrl, fetch: send }: WebApiClientDeps): 
     }
     Object.assign(headers, ours);
     const init: RequestInit = { method, headers, credentials: "omit" };
+    if (keepalive) init.keepalive = true;
     if (body !== undefined) init.body = JSON.stringify(body);
     const response = await send(baseUrl + path, init);
     if (response.status === 204) return undefined as T;
@@ -70,7 +72,7 @@ export function createWebApiClient({ baseUrl, fetch: send }: WebApiClientDeps): 
   return {
     configured,
     get: (path, options) => request("GET", path, undefined, options?.headers),
-    post: (path, body, headers) => request("POST", path, body, headers),
+    post: (path, body, headers, options) => request("POST", path, body, headers, options?.keepalive),
     put: (path, body, headers) => request("PUT", path, body, headers),
     patch: (path, body, headers) => request("PATCH", path, body, headers),
   };

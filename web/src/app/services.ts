@@ -7,13 +7,17 @@ import { API_BASE_SETTING, LAUNCHER_VERSION, PLATFORM } from "../build-constants
 import type { Bridge } from "../desktop/bridge";
 import { createSecureSessionStorage } from "../desktop/secure-session-storage";
 import { createWindowControls, type WindowControls } from "../desktop/window-controls";
+import { createAnalyticsTracker, type AnalyticsTracker } from "../analytics/analytics-tracker";
+import type { RandomBytes } from "../analytics/uuid";
 import { createFriendsStore, type FriendsState } from "../friends/friends-store";
 import { createGameService, type GameService } from "../game/game-service";
+import { createGameStore, type GameState } from "../game/game-store";
 import { createNavigationStore, type NavigationState } from "../navigation/navigation-store";
 import { createSessionStore, type SessionState } from "../session/session-store";
 import { createStartupStore, type StartupState } from "../startup/startup-store";
 import type { PageStore } from "../stores/page-store";
 import type { Timers } from "../timers";
+import { createLauncherUpdateService, type LauncherUpdateService } from "../updates/launcher-update-service";
 
 export interface Services {
   api: WebApiClient;
@@ -21,7 +25,10 @@ export interface Services {
   bridge: Bridge;
   timers: Timers;
   windowControls: WindowControls;
-  game: GameService;
+  gameService: GameService;
+  updates: LauncherUpdateService;
+  tracker: AnalyticsTracker;
+  game: PageStore<GameState>;
   session: PageStore<SessionState>;
   navigation: PageStore<NavigationState>;
   friends: PageStore<FriendsState>;
@@ -33,14 +40,24 @@ export interface ServiceDeps {
   fetch: typeof fetch;
   bridge: Bridge;
   timers: Timers;
+  storage: Pick<Storage, "getItem" | "setItem">;
+  random: RandomBytes;
 }
 
 export const NOT_CONFIGURED_ERROR = `The web API is not configured for this build. Set ${API_BASE_SETTING} to the Veldrin web API's address before signing in.`;
 
-export function createServices({ apiBase, fetch, bridge, timers }: ServiceDeps): Services {
+export function createServices({ apiBase, fetch, bridge, timers, storage, random }: ServiceDeps): Services {
   const api = createWebApiClient({ baseUrl: apiBase, fetch });
   const account = createAccountApi(api, { launcherVersion: LAUNCHER_VERSION, platform: PLATFORM });
-  const game = createGameService(bridge);
+  const gameService = createGameService(bridge, api);
+  const tracker = createAnalyticsTracker({
+    api,
+    storage,
+    timers,
+    random,
+    launcherVersion: LAUNCHER_VERSION,
+    platform: PLATFORM,
+  });
   const session = createSessionStore({
     api: account,
     storage: createSecureSessionStorage(bridge),
@@ -53,7 +70,7 @@ export function createServices({ apiBase, fetch, bridge, timers }: ServiceDeps):
       configured: api.configured,
       health: () => account.health(),
       initializeSession: () => session.getState().initialize(),
-      queryInstallation: () => game.getInstallation(),
+      queryInstallation: () => gameService.detectInstallation(),
       latestNews: () => api.get("/api/news?limit=1"),
     },
     timers,
@@ -64,7 +81,10 @@ export function createServices({ apiBase, fetch, bridge, timers }: ServiceDeps):
     bridge,
     timers,
     windowControls: createWindowControls(bridge),
-    game,
+    gameService,
+    updates: createLauncherUpdateService(bridge),
+    tracker,
+    game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),
     session,
     navigation: createNavigationStore(),
     friends: createFriendsStore(),

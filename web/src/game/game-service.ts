@@ -1,38 +1,80 @@
-// The page's wrapper of the native installation commands. Outside the desktop launcher
-// nothing is installed.
-import type { Bridge } from "../desktop/bridge";
+// The page's side of the game commands and events, and the published build from the web
+// API. Outside the desktop launcher each operation takes its browser fallback.
+import type { WebApiClient } from "../api/web-api-client";
+import type { Bridge, Unlisten } from "../desktop/bridge";
+import type {
+  GameDownloadProgress,
+  GameInstallationInfo,
+  GameInstallationValidation,
+  GameProcessStatus,
+  RemoteGameVersion,
+} from "./game-types";
 
-export type InstallationState = "NOT_INSTALLED" | "READY" | "BROKEN";
-
-export interface GameInstallationInfo {
-  state: InstallationState;
-  installPath: string | null;
-  installedVersion: string | null;
-  executablePath: string | null;
-  requiredBytes: number | null;
-  availableBytes: number | null;
-  message: string | null;
-}
-
-export const BROWSER_INSTALLATION: GameInstallationInfo = {
-  state: "NOT_INSTALLED",
-  installPath: null,
-  installedVersion: null,
-  executablePath: null,
-  requiredBytes: null,
-  availableBytes: null,
-  message: null,
-};
+export const BROWSER_INSTALLATION_MESSAGE = "Native installation services are available in the desktop launcher.";
+export const BROWSER_VALIDATION_MESSAGE = "Installation validation is available in the desktop launcher only.";
+export const BROWSER_INSTALL = "Game installation is available in the desktop launcher only.";
+export const BROWSER_REPAIR = "Game repair is available in the desktop launcher only.";
+export const BROWSER_LAUNCH = "Game launch is available in the desktop launcher only.";
+export const FOLDER_DIALOG_TITLE = "Choose Veldrin installation folder";
 
 export interface GameService {
-  getInstallation(): Promise<GameInstallationInfo>;
+  isDesktop(): boolean;
+  fetchLatest(): Promise<RemoteGameVersion | null>;
+  detectInstallation(): Promise<GameInstallationInfo>;
+  validateInstallation(): Promise<GameInstallationValidation>;
+  chooseDirectory(): Promise<string | null>;
+  install(installPath: string, game: RemoteGameVersion): Promise<void>;
+  repair(game: RemoteGameVersion): Promise<void>;
+  launch(): Promise<void>;
+  pause(): Promise<void>;
+  resume(): Promise<void>;
+  cancel(): Promise<void>;
+  onProgress(handler: (payload: GameDownloadProgress) => void): Promise<Unlisten>;
+  onProcessStatus(handler: (payload: GameProcessStatus) => void): Promise<Unlisten>;
 }
 
-export function createGameService(bridge: Bridge): GameService {
+export function createGameService(bridge: Bridge, api: WebApiClient): GameService {
+  const desktop = () => bridge.isDesktop();
+  const command = async (name: string, args?: Record<string, unknown>, browserFailure?: string) => {
+    if (!desktop()) {
+      if (browserFailure !== undefined) throw new Error(browserFailure);
+      return;
+    }
+    await bridge.invoke(name, args);
+  };
   return {
-    getInstallation: async () =>
-      bridge.isDesktop()
+    isDesktop: desktop,
+    fetchLatest: async () => (await api.get<{ game?: RemoteGameVersion | null }>("/api/game/version"))?.game ?? null,
+    detectInstallation: async () =>
+      desktop()
         ? bridge.invoke<GameInstallationInfo>("get_game_installation")
-        : { ...BROWSER_INSTALLATION },
+        : {
+            state: "NOT_INSTALLED",
+            installPath: null,
+            installedVersion: null,
+            executablePath: null,
+            requiredBytes: null,
+            availableBytes: null,
+            message: BROWSER_INSTALLATION_MESSAGE,
+          },
+    validateInstallation: async () =>
+      desktop()
+        ? bridge.invoke<GameInstallationValidation>("validate_game_installation")
+        : { state: "REPAIR_REQUIRED", message: BROWSER_VALIDATION_MESSAGE, installedVersion: null },
+    chooseDirectory: async () => {
+      if (!desktop()) return null;
+      const chosen = await bridge.invoke<unknown>("plugin:dialog|open", {
+        options: { directory: true, multiple: false, title: FOLDER_DIALOG_TITLE },
+      });
+      return typeof chosen === "string" ? chosen : null;
+    },
+    install: (installPath, game) => command("start_game_install", { installPath, game }, BROWSER_INSTALL),
+    repair: (game) => command("start_game_repair", { game }, BROWSER_REPAIR),
+    launch: () => command("launch_game", undefined, BROWSER_LAUNCH),
+    pause: () => command("pause_game_download"),
+    resume: () => command("resume_game_download"),
+    cancel: () => command("cancel_game_download"),
+    onProgress: (handler) => bridge.listen("game-download-progress", handler),
+    onProcessStatus: (handler) => bridge.listen("game-process-status", handler),
   };
 }

@@ -1,4 +1,5 @@
 import "./shell.css";
+import { AnalyticsSession } from "../analytics/AnalyticsSession";
 import { useServices } from "../app/services";
 import type { PageId } from "../navigation/navigation-store";
 import { DashboardPage } from "../pages/DashboardPage";
@@ -43,6 +44,7 @@ export function LauncherShell() {
   const page = useStore(navigation, (state) => state.page);
   return (
     <div class="launcher-shell">
+      <AnalyticsSession />
       <QuitBlockedToast />
       <WindowHeader />
       <div class="shell-body">

@@ -1,0 +1,233 @@
+// The game view's state: the published build, the installation and its health, and the
+// progress of an operation, following the two native events for the page's life.
+import { messageOf } from "../api/api-error";
+import type { AnalyticsTracker } from "../analytics/analytics-tracker";
+import { createPageStore, type PageStore } from "../stores/page-store";
+import type { GameService } from "./game-service";
+import { FINAL_STATES } from "./game-rules";
+import type {
+  GameDownloadProgress,
+  GameInstallationInfo,
+  GameInstallationValidation,
+  GameProcessStatus,
+  RemoteGameVersion,
+} from "./game-types";
+
+export interface GameState {
+  game: RemoteGameVersion | null;
+  installation: GameInstallationInfo | null;
+  health: GameInstallationValidation | null;
+  progress: GameDownloadProgress | null;
+  error: string | null;
+  loading: boolean;
+  launching: boolean;
+  validating: boolean;
+  initialized: boolean;
+  initialize(): Promise<void>;
+  chooseAndInstall(): Promise<void>;
+  validate(): Promise<void>;
+  repair(): Promise<void>;
+  launch(): Promise<void>;
+  pause(): Promise<void>;
+  resume(): Promise<void>;
+  cancel(): Promise<void>;
+}
+
+export const NO_BUILD = "A published game build is not currently available.";
+export const PROCESS_ENDED = "The game process ended unexpectedly.";
+
+export interface GameStoreDeps {
+  service: GameService;
+  tracker: AnalyticsTracker;
+  apiConfigured: boolean;
+}
+
+function preset(operation: "INSTALL" | "REPAIR", game: RemoteGameVersion): GameDownloadProgress {
+  return {
+    operation,
+    state: "DOWNLOADING",
+    bytesDownloaded: 0,
+    totalBytes: game.size,
+    bytesPerSecond: 0,
+    etaSeconds: null,
+    message: operation === "INSTALL" ? "Preparing secure download…" : "Preparing verified repair…",
+    error: null,
+  };
+}
+
+export function createGameStore({ service, tracker, apiConfigured }: GameStoreDeps): PageStore<GameState> {
+  let subscribed = false;
+  let lastProgressKey: string | null = null;
+
+  return createPageStore<GameState>((update, read) => {
+    const version = () => read().game?.version ?? "unknown";
+    const withState = (state: string) => {
+      const installation = read().installation;
+      return installation === null ? null : { ...installation, state };
+    };
+
+    const requery = async () => {
+      try {
+        const [installation, health] = await Promise.all([
+          service.detectInstallation(),
+          service.validateInstallation(),
+        ]);
+        update({ installation, health });
+      } catch {
+        // The next event or a new visit asks again.
+      }
+    };
+
+    const onProgress = (payload: GameDownloadProgress) => {
+      update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) });
+      const key = `${payload.operation}:${payload.state}`;
+      if (key !== lastProgressKey) {
+        lastProgressKey = key;
+        if (payload.state === "DOWNLOADING") tracker.download("DOWNLOAD_STARTED", version());
+        else if (payload.state === "PAUSED") tracker.download("DOWNLOAD_PAUSED", version());
+        else if (payload.state === "READY") tracker.download("DOWNLOAD_COMPLETED", version());
+        else if (payload.state === "FAILED") tracker.download("DOWNLOAD_FAILED", version(), "DOWNLOAD_FAILED");
+      }
+      if (!FINAL_STATES.has(payload.state)) return;
+      const ok = payload.state === "READY";
+      if (payload.operation === "REPAIR") tracker.repairFinished(version(), ok);
+      else if (payload.state === "CANCELLED") tracker.operationCancelled();
+      else tracker.gameInstallFinished(version(), ok);
+      void requery();
+    };
+
+    const onStatus = (payload: GameProcessStatus) => {
+      if (payload.state === "STARTED") {
+        tracker.gameStarted(payload.gameVersion);
+        update({ launching: false, error: null, installation: withState("PLAYING") });
+      } else if (payload.state === "EXITED") {
+        tracker.gameExited(payload.gameVersion);
+        update({ launching: false, installation: withState("READY") });
+      } else {
+        tracker.error("GAME_LAUNCH", "GAME_PROCESS_FAILED", payload.gameVersion);
+        update({ launching: false, error: payload.error ?? PROCESS_ENDED, installation: withState("READY") });
+      }
+    };
+
+    // Runs the command; a failure shows its message or the fallback text.
+    const attempt = async (work: () => Promise<void>, fallback: string) => {
+      try {
+        await work();
+        return true;
+      } catch (error) {
+        update({ error: messageOf(error, fallback) });
+        return false;
+      }
+    };
+
+    return {
+      game: null,
+      installation: null,
+      health: null,
+      progress: null,
+      error: null,
+      loading: false,
+      launching: false,
+      validating: false,
+      initialized: false,
+
+      initialize: async () => {
+        if (read().initialized) return;
+        update({ loading: true, error: null });
+        try {
+          const installation = await service.detectInstallation();
+          const game = apiConfigured ? await service.fetchLatest() : null;
+          const health = installation.state !== "NOT_INSTALLED" ? await service.validateInstallation() : null;
+          if (service.isDesktop() && !subscribed) {
+            subscribed = true;
+            await service.onProgress(onProgress);
+            await service.onProcessStatus(onStatus);
+          }
+          update({ game, installation, health, loading: false, initialized: true });
+        } catch (error) {
+          update({ loading: false, initialized: true, error: messageOf(error, "Unable to check the game service.") });
+        }
+      },
+
+      chooseAndInstall: async () => {
+        const game = read().game;
+        if (game === null) {
+          update({ error: NO_BUILD });
+          return;
+        }
+        const before = read().progress;
+        const failed = (error: unknown) => {
+          tracker.gameInstallFinished(game.version, false);
+          tracker.error("GAME_INSTALL", "INSTALL_START_FAILED", game.version);
+          update({ error: messageOf(error, "Unable to start the installation."), progress: before });
+        };
+        let path: string | null;
+        try {
+          path = await service.chooseDirectory();
+        } catch (error) {
+          failed(error);
+          return;
+        }
+        if (path === null) return;
+        tracker.gameInstallStarted(game.version);
+        update({ error: null, progress: preset("INSTALL", game) });
+        try {
+          await service.install(path, game);
+        } catch (error) {
+          failed(error);
+        }
+      },
+
+      repair: async () => {
+        const game = read().game;
+        if (game === null) {
+          update({ error: NO_BUILD });
+          return;
+        }
+        const before = read().progress;
+        tracker.repairStarted(game.version);
+        update({ error: null, progress: preset("REPAIR", game) });
+        try {
+          await service.repair(game);
+        } catch (error) {
+          tracker.repairFinished(game.version, false);
+          tracker.error("GAME_REPAIR", "REPAIR_START_FAILED", game.version);
+          update({ error: messageOf(error, "Unable to start repair."), progress: before });
+        }
+      },
+
+      validate: async () => {
+        update({ validating: true, error: null });
+        try {
+          const health = await service.validateInstallation();
+          const installation = await service.detectInstallation();
+          update({ health, installation, validating: false });
+        } catch (error) {
+          update({ validating: false, error: messageOf(error, "Unable to validate the installation.") });
+        }
+      },
+
+      launch: async () => {
+        if (read().installation?.state !== "READY") return;
+        tracker.playRequested();
+        update({ launching: true, error: null });
+        try {
+          await service.launch();
+        } catch (error) {
+          tracker.error("GAME_LAUNCH", "GAME_LAUNCH_FAILED", read().game?.version);
+          update({ launching: false, error: messageOf(error, "Veldrin could not be started.") });
+        }
+      },
+
+      pause: async () => {
+        if (await attempt(service.pause, "Unable to pause download.")) tracker.download("DOWNLOAD_PAUSED", version());
+      },
+      resume: async () => {
+        if (await attempt(service.resume, "Unable to resume download.")) tracker.download("DOWNLOAD_RESUMED", version());
+      },
+      cancel: async () => {
+        await attempt(service.cancel, "Unable to cancel download.");
+      },
+    };
+  });
+}
