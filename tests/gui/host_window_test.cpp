@@ -178,8 +178,16 @@ TEST_F(HostWindow, OpensAtItsSizeAndKeepsTheMinimum) {
   gtk_window_get_size(gtk_window(), &width, &height);
   EXPECT_EQ(width, 1440);
   EXPECT_EQ(height, 900);
-  EXPECT_FALSE(gtk_window_get_decorated(gtk_window()));
   EXPECT_STREQ(gtk_window_get_title(gtk_window()), "Veldrin Launcher");
+  // No title bar, neither the window manager's nor GTK's: the page begins as close to the
+  // window's top as to its side.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(gtk_window()));
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(surface, &frame);
+  gint page_x = 0, page_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app_->web_view())), &page_x, &page_y);
+  EXPECT_EQ(page_y - frame.y, page_x - frame.x);
+  EXPECT_EQ(frame.width, gdk_window_get_width(surface)) << "the window manager drew a frame";
 
   // The request is held to the minimum: the window shrinks only that far.
   gtk_window_resize(gtk_window(), 500, 400);
@@ -221,6 +229,71 @@ TEST_F(HostWindow, HidesOnACloseRequestAndKeepsThePageRunning) {
 
   ASSERT_TRUE(app::desktop_show(*app_));
   EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk_window())) != 0; }));
+}
+
+// Presses just outside the page, where the window's own frame is, and drags as a user would.
+TEST_F(HostWindow, ResizesFromItsRightEdgeAndItsBottomRightCorner) {
+  struct Case {
+    const char* where;
+    bool at_bottom = false;  // the corner, else the middle of the right edge
+    int dx = 0, dy = 0;
+    bool wider = false, taller = false, to_minimum = false;
+  };
+  const Case cases[] = {
+      {.where = "right edge", .dx = 120, .dy = 40, .wider = true},
+      {.where = "bottom-right corner",
+       .at_bottom = true,
+       .dx = 100,
+       .dy = 60,
+       .wider = true,
+       .taller = true},
+      {.where = "bottom-right corner inwards",
+       .at_bottom = true,
+       .dx = -700,
+       .dy = -500,
+       .to_minimum = true},
+  };
+  FakePointer pointer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    gtk_window_resize(gtk_window(), 1440, 900);
+    run_until([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app_->web_view())) == 1440; });
+    run_for(300ms);
+    gint page_x = 0, page_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app_->web_view())), &page_x, &page_y);
+    const int x = page_x + 1440 + 2, y = c.at_bottom ? page_y + 900 + 2 : page_y + 450;
+
+    pointer.move_to(x, y);
+    run_for(100ms);
+    pointer.button(true);
+    run_for(200ms);
+    for (int step = 1; step <= 10; ++step) {
+      pointer.move_to(x + c.dx * step / 10, y + c.dy * step / 10);
+      run_for(30ms);
+    }
+    pointer.button(false);
+    gint width = 0, height = 0;
+    run_until(
+        [&] {
+          gtk_window_get_size(gtk_window(), &width, &height);
+          return width != 1440 || height != 900;
+        },
+        3s);
+    run_for(300ms);
+    gtk_window_get_size(gtk_window(), &width, &height);
+    if (c.to_minimum) {
+      EXPECT_EQ(width, 1040);
+      EXPECT_EQ(height, 720);
+      continue;
+    }
+    EXPECT_EQ(width > 1440 + c.dx / 2, c.wider) << width;
+    EXPECT_EQ(height > 900 + c.dy / 2, c.taller) << height;
+    if (!c.taller) {
+      EXPECT_EQ(height, 900);
+    }
+  }
+  gtk_window_resize(gtk_window(), 1440, 900);
+  run_for(300ms);
 }
 
 // What the tray does when its host leaves while the window is hidden.

@@ -30,6 +30,22 @@ GdkPixbuf* pixbuf_of(const config::WindowIcon& icon) {
   return pixbuf;
 }
 
+// Where GTK can draw no shadow (no compositor, or a window manager that cannot place one),
+// its theme frames the window with a light solid border instead. Drawn in the page's own
+// background colour, that border is still the resize edge but shows no frame.
+constexpr const char* kSolidFrameStyle =
+    "window.solid-csd decoration {"
+    " background-color: #090909; border-color: #090909; box-shadow: none; }";
+
+void style_solid_frame(GtkWindow* window) {
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kSolidFrameStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+}
+
 #ifdef VELDRIN_AUTOMATION_BUILD
 // The driver's browsing context is the launcher's own webview.
 WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer web_view) {
@@ -108,7 +124,13 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   gtk_window_set_title(window, settings.title.c_str());
   gtk_window_set_default_size(window, static_cast<gint>(settings.width),
                               static_cast<gint>(settings.height));
-  gtk_window_set_decorated(window, settings.decorations ? TRUE : FALSE);
+  if (!settings.decorations) {
+    // The page draws its own header. An empty title bar keeps GTK's client-side frame, which
+    // gives the window its resize edges and, under a compositor, its shadow, and draws no
+    // title; the window manager then draws no frame of its own.
+    gtk_window_set_titlebar(window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    style_solid_frame(window);
+  }
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
   if (context_.icon) {
     if (GdkPixbuf* icon = pixbuf_of(*context_.icon)) {
