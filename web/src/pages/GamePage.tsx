@@ -15,32 +15,19 @@ import {
   X,
 } from "lucide-preact";
 import { useServices } from "../app/services";
-import { formatSize, isRunning, percentage, shownState, stateLabel } from "../game/game-rules";
+import {
+  actionCase,
+  formatSize,
+  healthText,
+  isRunning,
+  percentage,
+  shownState,
+  spaceText,
+  stateLabel,
+  statusText,
+} from "../game/game-rules";
 import type { GameState } from "../game/game-store";
 import { useStore } from "../stores/use-store";
-
-function statusText(state: GameState, shown: string): string {
-  const { progress, health, installation, game } = state;
-  if (progress?.message) return progress.message;
-  if (health?.message) return health.message;
-  if (installation?.message) return installation.message;
-  if (shown === "PLAYING") return "The launcher is monitoring the Veldrin process.";
-  if (game !== null) return `Latest available build: ${game.version}.`;
-  return "Configure the Veldrin API to retrieve the current game build.";
-}
-
-function spaceText({ game, installation }: GameState): string {
-  if (game === null) return "Waiting for game manifest";
-  const available = installation?.availableBytes;
-  const tail = available === null || available === undefined ? "" : ` · ${formatSize(available)} available`;
-  return `${formatSize(game.size)} download${tail}`;
-}
-
-function healthText({ health }: GameState): string {
-  if (health?.state === "HEALTHY") return "Installation path and executable available";
-  if (health?.state === "REPAIR_REQUIRED") return "Repair recommended";
-  return "Not checked";
-}
 
 function InfoRow({ icon: Icon, label, value }: { icon: LucideIcon; label: string; value: string }) {
   return (
@@ -81,40 +68,40 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
       Cancel
     </Button>
   );
-  if (state.loading) {
-    return (
-      <p class="game-note">
-        <LoaderCircle size={16} class="spin" aria-hidden="true" /> Checking installation…
-      </p>
-    );
-  }
-  if (shown === "DOWNLOADING" || shown === "PAUSED") {
-    return (
-      <div class="game-action-row game-action-spread">
-        {shown === "DOWNLOADING" ? (
+  const noBuild = state.game === null;
+  switch (actionCase(shown, state.loading)) {
+    case "loading":
+      return (
+        <p class="game-note">
+          <LoaderCircle size={16} class="spin" aria-hidden="true" /> Checking installation…
+        </p>
+      );
+    case "pause":
+      return (
+        <div class="game-action-row game-action-spread">
           <Button kind="secondary" icon={Pause} onClick={state.pause}>
             Pause
           </Button>
-        ) : (
+          {cancel}
+        </div>
+      );
+    case "resume":
+      return (
+        <div class="game-action-row game-action-spread">
           <Button kind="primary" icon={Play} onClick={state.resume}>
             Resume
           </Button>
-        )}
-        {cancel}
-      </div>
-    );
-  }
-  if (isRunning(shown)) {
-    return (
-      <div class="game-action-row game-action-spread">
-        <p class="game-note">Finishing secure installation…</p>
-        {cancel}
-      </div>
-    );
-  }
-  const noBuild = state.game === null;
-  switch (shown) {
-    case "READY":
+          {cancel}
+        </div>
+      );
+    case "finishing":
+      return (
+        <div class="game-action-row game-action-spread">
+          <p class="game-note">Finishing secure installation…</p>
+          {cancel}
+        </div>
+      );
+    case "play":
       return (
         <div class="game-actions-stack">
           <Button
@@ -137,15 +124,15 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
           </div>
         </div>
       );
-    case "PLAYING":
+    case "running":
       return <div class="game-running">Veldrin is running</div>;
-    case "BROKEN":
+    case "repair":
       return (
         <Button kind="primary" wide icon={Wrench} disabled={noBuild} onClick={state.repair}>
           Repair Veldrin
         </Button>
       );
-    default:
+    case "install":
       return (
         <Button kind="primary" wide icon={Download} disabled={noBuild} onClick={state.chooseAndInstall}>
           Choose location &amp; install
