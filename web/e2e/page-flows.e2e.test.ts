@@ -1,113 +1,19 @@
 // The built page in headless Chromium against the local web API, with a fake native side
 // (or none, as in a plain browser). Each flow ends by checking that no token reached the
 // engine's storage, and leaves a screenshot under VELDRIN_E2E_SHOTS when that is set.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { DEMO_ACCOUNTS, startLocalApi } from "../../tools/local-api/server.mjs";
-import { installFakeNative, nativeCalls, storedToken, type FakeNativeOptions } from "./support/fake-native";
-import { controlOf } from "./support/local-api-control";
-import { buildPage, servePage, type PageServer } from "./support/page-server";
-import { webStorageText } from "./support/web-storage";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { DEMO_ACCOUNTS } from "../../tools/local-api/server.mjs";
+import { nativeCalls, storedToken, type FakeNativeOptions } from "./support/fake-native";
+import { admin, player, shell, signIn, usePageFlows } from "./support/page-flows";
 
-const player = DEMO_ACCOUNTS.find((account) => account.role === "PLAYER")!;
-const admin = DEMO_ACCOUNTS.find((account) => account.role === "ADMIN")!;
-const scratch = mkdtempSync(join(tmpdir(), "veldrin-page-flows-"));
-const shots = process.env.VELDRIN_E2E_SHOTS;
-
-let browser: Browser;
-let api: Awaited<ReturnType<typeof startLocalApi>>;
-let control: ReturnType<typeof controlOf>;
-let configured: PageServer;
-let unconfigured: PageServer;
-
-beforeAll(async () => {
-  // The page server's port must be known to the API's CORS rules before either starts, so
-  // the page is served first from a folder that is filled afterwards.
-  const withApi = join(scratch, "with-api");
-  const withoutApi = join(scratch, "without-api");
-  mkdirSync(withApi);
-  configured = await servePage(withApi);
-  unconfigured = await servePage(withoutApi);
-  api = await startLocalApi({ allowedOrigins: [configured.origin] });
-  control = controlOf(api.origin);
-  await buildPage(withApi, api.origin);
-  await buildPage(withoutApi, "");
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  if (shots) mkdirSync(shots, { recursive: true });
-}, 120_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await api?.close();
-  await configured?.close();
-  await unconfigured?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
-
-interface Flow {
-  context: BrowserContext;
-  page: Page;
-  problems: string[];
-}
-
-let flow: Flow | undefined;
-const secrets = new Set<string>();
-
-beforeEach(async () => {
-  await control.reset();
-  secrets.clear();
-});
-
-afterEach(async (test) => {
-  if (!flow) return;
-  const { page, context } = flow;
-  if (shots) {
-    const name = test.task.name.replace(/[^a-z0-9]+/gi, "-").toLowerCase();
-    await page.screenshot({ path: join(shots, `${name}.png`) });
-  }
-  // Every token the web API issued in this flow, looked for in everything the page kept.
-  for (const request of await control.requests()) {
-    const body = request.body as { refreshToken?: string } | null;
-    if (typeof body?.refreshToken === "string") secrets.add(body.refreshToken);
-    const auth = request.headers.authorization;
-    if (auth?.startsWith("Bearer ")) secrets.add(auth.slice(7));
-  }
-  const stored = await webStorageText(page);
-  for (const secret of secrets) expect(stored).not.toContain(secret);
-  expect(stored).not.toMatch(/token/i);
-  await context.close();
-  flow = undefined;
-});
-
-async function open(options: { native?: FakeNativeOptions | false; server?: PageServer; path?: string } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  const page = await context.newPage();
-  const problems: string[] = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  if (options.native !== false) await installFakeNative(page, options.native ?? {});
-  flow = { context, page, problems };
-  await page.goto((options.server ?? configured).origin + (options.path ?? "/"));
-  return page;
-}
+const flows = usePageFlows("page-flows");
+const { secrets } = flows;
+const open = flows.open;
 
 // Keeps the tokens of a sign-in the test made itself, for the storage check.
 async function signedInTokens() {
-  const { session } = await control.login(player.username, player.password);
+  const { session } = await flows.control.login(player.username, player.password);
   secrets.add(session.refreshToken);
   secrets.add(session.accessToken);
   return session;
@@ -116,28 +22,20 @@ async function signedInTokens() {
 const rowState = (page: Page, id: string) => page.locator(`[data-row="${id}"]`).getAttribute("data-state");
 const counter = (page: Page) => page.getByTestId("startup-counter").innerText();
 const signInScreen = (page: Page) => page.getByRole("heading", { name: "Welcome back." });
-const shell = (page: Page) => page.getByRole("navigation", { name: "Main navigation" });
-
-async function signIn(page: Page, identifier: string, password: string, remember: boolean) {
-  await page.getByLabel("Username or email").fill(identifier);
-  await page.locator('input[name="password"]').fill(password);
-  if (remember) await page.getByLabel("Remember me").check();
-  await page.getByRole("button", { name: "Sign in", exact: true }).click();
-}
 
 describe("start-up", () => {
   it("cold start ticks the checklist and lands on the sign-in screen", async () => {
     const page = await open();
     await signInScreen(page).waitFor();
-    const names = (await control.requests()).map((request) => `${request.method} ${request.path}`);
+    const names = (await flows.control.requests()).map((request) => `${request.method} ${request.path}`);
     expect(names).toEqual(["GET /api/health", "GET /api/news?limit=1"]);
     const calls = (await nativeCalls(page)).map(([name]) => name);
     expect(calls).toEqual(["read_auth_session", "get_game_installation"]);
-    expect(flow!.problems).toEqual([]);
+    expect(flows.problems()).toEqual([]);
   });
 
   it("service down at start, then Try again", async () => {
-    await control.scenario({ path: "/api/health", status: 503, body: "<html><body>Down</body></html>", contentType: "text/html" });
+    await flows.control.scenario({ path: "/api/health", status: 503, body: "<html><body>Down</body></html>", contentType: "text/html" });
     const page = await open();
     await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
     expect(await page.locator('[data-row="api"] .row-detail').innerText()).toBe("Unable to connect to Veldrin Services");
@@ -145,13 +43,13 @@ describe("start-up", () => {
     expect(await counter(page)).toBe("0/6");
     await expect.poll(() => page.getByRole("button", { name: "Open offline preview" }).isVisible()).toBe(true);
 
-    await control.clearScenarios();
+    await flows.control.clearScenarios();
     await page.getByRole("button", { name: "Try again" }).click();
     await signInScreen(page).waitFor();
   });
 
   it("news failing at start keeps the news row spinning", async () => {
-    await control.scenario({ path: "/api/news", status: 500, body: { success: false, error: { message: "News is down." } } });
+    await flows.control.scenario({ path: "/api/news", status: 500, body: { success: false, error: { message: "News is down." } } });
     const page = await open();
     await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
     expect(await rowState(page, "api")).toBe("failed");
@@ -162,16 +60,16 @@ describe("start-up", () => {
 
   it("a build without a web API sends no request at all", async () => {
     const external: string[] = [];
-    const page = await open({ server: unconfigured });
+    const page = await open({ configured: false });
     page.on("request", (request) => {
-      if (!request.url().startsWith(unconfigured.origin)) external.push(request.url());
+      if (!request.url().startsWith(flows.unconfiguredOrigin())) external.push(request.url());
     });
     await signInScreen(page).waitFor();
     expect(await page.getByRole("status").innerText()).toContain("VELDRIN_API_BASE");
     expect(await page.getByLabel("Username or email").isDisabled()).toBe(true);
     expect(await page.getByRole("button", { name: "Sign in", exact: true }).isDisabled()).toBe(true);
     expect(external).toEqual([]);
-    expect((await control.requests()).length).toBe(0);
+    expect((await flows.control.requests()).length).toBe(0);
   });
 });
 
@@ -184,14 +82,14 @@ describe("the saved session", () => {
     const rotated = await storedToken(page);
     expect(rotated).not.toBeNull();
     expect(rotated).not.toBe(saved.refreshToken);
-    expect(await control.refresh(saved.refreshToken)).toBe(401);
+    expect(await flows.control.refresh(saved.refreshToken)).toBe(401);
     secrets.add(rotated!);
   });
 
   it("an expired saved session, through the offline preview", async () => {
     const saved = await signedInTokens();
-    await control.scenario({ path: "/api/health", drop: true });
-    await control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    await flows.control.scenario({ path: "/api/health", drop: true });
+    await flows.control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
     const page = await open({ native: { storedRefreshToken: saved.refreshToken } });
     await page.getByRole("button", { name: "Open offline preview" }).click();
     await page.getByText("Your saved session has expired. Please sign in again.").waitFor();
@@ -209,13 +107,13 @@ describe("signing in and registering", () => {
     const stored = await storedToken(page);
     expect(stored).toMatch(/^[A-Za-z0-9_-]{40,}$/);
     secrets.add(stored!);
-    const login = (await control.requests()).find((request) => request.method === "POST" && request.path === "/api/auth/login")!;
+    const login = (await flows.control.requests()).find((request) => request.method === "POST" && request.path === "/api/auth/login")!;
     expect(Object.keys(login.body as object)).toEqual(["identifier", "password", "rememberMe", "launcherVersion", "platform"]);
     expect(login.body).toMatchObject({ identifier: player.username, rememberMe: true, launcherVersion: "0.1.7", platform: "windows" });
   });
 
   it("without Remember me an earlier saved session is deleted", async () => {
-    await control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    await flows.control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
     const page = await open({ native: { storedRefreshToken: "earlier-token-".padEnd(48, "x") } });
     await signInScreen(page).waitFor();
     await signIn(page, player.email, player.password, false);
@@ -335,7 +233,7 @@ describe("the shell", () => {
       await page.getByRole("button", { name: label }).click();
     }
     await page.locator(".window-title").click();
-    expect(flow!.problems).toEqual([]);
+    expect(flows.problems()).toEqual([]);
     expect(await page.evaluate(() => "__VELDRIN_HOST__" in window)).toBe(false);
   });
 });

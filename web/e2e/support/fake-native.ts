@@ -6,6 +6,8 @@ import type { Page } from "playwright-core";
 export interface FakeNativeOptions {
   storedRefreshToken?: string | null;
   refusals?: Record<string, string>;
+  // Fixed answers of commands, by name, in place of the defaults below.
+  answers?: Record<string, unknown>;
 }
 
 export type Call = [string, unknown];
@@ -16,6 +18,8 @@ declare global {
       calls: Call[];
       stored: { refreshToken: string } | null;
       emit(event: string, payload: unknown): void;
+      answer(name: string, value: unknown): void;
+      refuse(name: string, text: string | null): void;
     };
   }
 }
@@ -32,6 +36,13 @@ function install(options: FakeNativeOptions) {
       for (const [id, listener] of listeners) {
         if (listener.event === event) listener.callback({ event, id, payload });
       }
+    },
+    answer(name: string, value: unknown) {
+      answers[name] = () => value;
+    },
+    refuse(name: string, text: string | null) {
+      if (text === null) delete refusals[name];
+      else refusals[name] = text;
     },
   };
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
@@ -58,6 +69,7 @@ function install(options: FakeNativeOptions) {
     desktop_toggle_maximize: () => null,
     desktop_hide: () => null,
   };
+  for (const [name, value] of Object.entries(options.answers ?? {})) answers[name] = () => value;
   window.__fakeNative = fake;
   window.__VELDRIN_HOST__ = {
     invoke(name: string, args: unknown = {}) {
