@@ -1,5 +1,6 @@
-// Test-only routes under /__control/: reset, scripted answers (scenarios),
-// the record of API requests, and forced token expiry. The page never calls them.
+// Test-only routes under /__control/: reset, scripted answers (scenarios), the record of API
+// requests and of analytics, forced token expiry and the published game. The page never
+// calls them.
 import { HttpError, isNonBlankText } from "./http.mjs";
 
 export const CONTROL_PREFIX = "/__control/";
@@ -12,6 +13,7 @@ export const CONTROL_MESSAGES = {
   delayMs: 'The scenario "delayMs" must be a number of milliseconds from 0 to 600000.',
   flags: 'The scenario fields "drop", "hang" and "once" must be true or false.',
   dropAndHang: "A scenario cannot both drop and hang a request.",
+  game: 'Give {"game": a release description object, or null}.',
 };
 
 const isFlag = (value) => value === undefined || typeof value === "boolean";
@@ -87,10 +89,27 @@ function expireAccessTokens({ state }) {
   return { data: null };
 }
 
+// Any object is taken as it is, so a test can publish a release that the launcher refuses.
+function publishGame({ state, body }) {
+  const { game } = body;
+  if (game === undefined || typeof game !== "object" || Array.isArray(game)) {
+    throw new HttpError(400, CONTROL_MESSAGES.game);
+  }
+  state.game = game;
+  return { data: { game } };
+}
+
+const listAnalytics = ({ state }) => {
+  const { installs, events, heartbeats } = state.analytics;
+  return { data: { installs, events, heartbeats } };
+};
+
 export const controlRoutes = [
   { method: "POST", path: "/__control/reset", handler: reset },
   { method: "POST", path: "/__control/scenario", body: true, handler: addScenario },
   { method: "DELETE", path: "/__control/scenario", handler: clearScenarios },
   { method: "GET", path: "/__control/requests", handler: listRequests },
   { method: "POST", path: "/__control/expire-access-tokens", handler: expireAccessTokens },
+  { method: "POST", path: "/__control/game", body: true, handler: publishGame },
+  { method: "GET", path: "/__control/analytics", handler: listAnalytics },
 ];

@@ -1,7 +1,11 @@
 import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { request } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { DEMO_ACCOUNTS, startLocalApi } from "./server.mjs";
 
@@ -408,11 +412,10 @@ test("reset returns to the seeded accounts and drops sessions and scenarios", as
   assert.equal((await call("GET", "/api/health")).status, 200);
 });
 
-test("run directly, it prints its address and the demo accounts and stops on SIGTERM", async (t) => {
+// The server run as a program, once it has printed the demo accounts (its last line).
+async function startProgram(t, args) {
   const script = fileURLToPath(new URL("./server.mjs", import.meta.url));
-  const child = spawn(process.execPath, [script, "--port", "0", "--allow-origin", PAGE_ORIGIN], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const child = spawn(process.execPath, [script, ...args], { stdio: ["ignore", "pipe", "inherit"] });
   const exited = once(child, "exit");
   t.after(() => child.exitCode === null && child.kill("SIGKILL"));
   let output = "";
@@ -424,6 +427,11 @@ test("run directly, it prints its address and the demo accounts and stops on SIG
     });
     exited.then(() => reject(new Error(`exited before printing the accounts: ${output}`)));
   });
+  return { child, exited, output };
+}
+
+test("run directly, it prints its address and the demo accounts and stops on SIGTERM", async (t) => {
+  const { child, exited, output } = await startProgram(t, ["--port", "0", "--allow-origin", PAGE_ORIGIN]);
 
   const [firstLine] = output.split("\n");
   const match = /^Local web API on (http:\/\/127\.0\.0\.1:(\d+))$/.exec(firstLine);
@@ -439,10 +447,7 @@ test("run directly, it prints its address and the demo accounts and stops on SIG
   assert.equal(code, 0);
 });
 
-test("with a state file, accounts and sessions outlive a restart", async () => {
-  const { mkdtempSync, rmSync, statSync } = await import("node:fs");
-  const { tmpdir } = await import("node:os");
-  const { join } = await import("node:path");
+test("with a state file, accounts, their privacy preference and sessions outlive a restart", async () => {
   const folder = mkdtempSync(join(tmpdir(), "local-api-state-"));
   const stateFile = join(folder, "state.json");
   try {
@@ -450,6 +455,8 @@ test("with a state file, accounts and sessions outlive a restart", async () => {
     const body = { username: "kept", email: "kept@veldrin.test", displayName: "Kept", password: "a-long-password-1", termsAccepted: true, ...CLIENT };
     assert.equal((await call("POST", "/api/auth/register", { body, server: first })).status, 201);
     const session = await signIn(PLAYER, first);
+    const privacy = { token: session.accessToken, body: { enabled: true }, server: first };
+    assert.equal((await call("PUT", "/api/account/privacy/optional-diagnostics", privacy)).status, 200);
     await first.close();
     assert.equal(statSync(stateFile).mode & 0o777, 0o600);
 
@@ -457,6 +464,8 @@ test("with a state file, accounts and sessions outlive a restart", async () => {
     try {
       const renewed = await call("POST", "/api/auth/refresh", { body: { refreshToken: session.refreshToken, ...CLIENT }, server: second });
       assert.equal(renewed.status, 200);
+      const read = { token: renewed.json.data.session.accessToken, server: second };
+      assert.equal((await call("GET", "/api/account/privacy/optional-diagnostics", read)).json.data.enabled, true);
       assert.equal((await login("kept", "a-long-password-1", second)).status, 200);
     } finally {
       await second.close();
@@ -464,4 +473,159 @@ test("with a state file, accounts and sessions outlive a restart", async () => {
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+});
+
+const RELEASE = {
+  version: "1.4.2",
+  downloadUrl: "https://127.0.0.1:47811/releases/veldrin-1.4.2.zip",
+  size: 8622,
+  sha256: "a".repeat(64),
+  executable: "veldrin-demo/veldrin",
+};
+
+test("the game version needs no token: none by default, else the published release, which reset restores", async () => {
+  assert.deepEqual((await call("GET", "/api/game/version")).json, { success: true, data: { game: null } });
+
+  const published = await startLocalApi({ game: RELEASE });
+  try {
+    const version = async () => (await call("GET", "/api/game/version", { server: published })).json.data;
+    assert.deepEqual(await version(), { game: RELEASE });
+    // Taken as given, so a test can publish a release the launcher refuses.
+    const broken = { ...RELEASE, downloadUrl: "http://127.0.0.1/plain.zip", extra: 1 };
+    assert.equal((await call("POST", "/__control/game", { server: published, body: { game: broken } })).status, 200);
+    assert.deepEqual(await version(), { game: broken });
+    await call("POST", "/__control/game", { server: published, body: { game: null } });
+    assert.deepEqual(await version(), { game: null });
+    await call("POST", "/__control/reset", { server: published });
+    assert.deepEqual(await version(), { game: RELEASE });
+  } finally {
+    await published.close();
+  }
+  for (const body of [{}, { game: "1.4.2" }, { game: [RELEASE] }]) {
+    assertFailure(await call("POST", "/__control/game", { body }), 400, 'Give {"game": a release description object, or null}.', JSON.stringify(body));
+  }
+});
+
+test("installs, event batches and heartbeats need a token and are recorded in order with the sending account", async () => {
+  const player = (await signIn()).accessToken;
+  const admin = (await signIn(ADMIN)).accessToken;
+  const install = { installationId: "3f2b7c1e-0d4a-4b8e-9c55-1a2b3c4d5e6f", launcherVersion: "0.1.7", platform: "windows" };
+  const event = (type) => ({ type, installationId: install.installationId, sessionId: "s-1", launcherVersion: "0.1.7", platform: "windows", metadata: {} });
+  const twenty = Array.from({ length: 20 }, (_, i) => event(`E${i + 1}`));
+
+  const refused = [
+    ["/api/analytics/install", install, undefined, 401, MSG.missingToken],
+    ["/api/analytics/events", { events: [event("A")] }, undefined, 401, MSG.missingToken],
+    ["/api/presence/heartbeat", { status: "IN_LAUNCHER" }, "stale", 401, MSG.invalidToken],
+    ["/api/analytics/install", { ...install, installationId: " " }, player, 400, "An installation needs installationId, launcherVersion and platform as text."],
+    ["/api/analytics/events", { events: [] }, player, 400, "A batch holds 1 to 20 events."],
+    ["/api/analytics/events", { events: [...twenty, event("E21")] }, player, 400, "A batch holds 1 to 20 events."],
+    ["/api/analytics/events", { events: event("A") }, player, 400, "A batch holds 1 to 20 events."],
+    ["/api/analytics/events", { events: [event("A"), { metadata: {} }] }, player, 400, "Each event must be an object with a type."],
+    ["/api/presence/heartbeat", { installationId: install.installationId }, player, 400, "A heartbeat needs a status."],
+  ];
+  for (const [path, body, token, status, message] of refused) {
+    assertFailure(await call("POST", path, { body, token }), status, message, `${path} ${JSON.stringify(body).slice(0, 60)}`);
+  }
+
+  const heartbeat = { status: "IN_GAME", installationId: install.installationId, sessionId: "s-1", launcherVersion: "0.1.7", gameVersion: "1.4.2" };
+  for (const [path, body, token] of [
+    ["/api/analytics/install", install, player],
+    ["/api/analytics/events", { events: [event("APP_STARTED"), event("GAME_STARTED")] }, player],
+    ["/api/presence/heartbeat", heartbeat, player],
+    ["/api/analytics/events", { events: twenty }, admin],
+  ]) {
+    assert.deepEqual((await call("POST", path, { body, token })).json, { success: true, data: null }, path);
+  }
+
+  const recorded = (await call("GET", "/__control/analytics")).json.data;
+  assert.deepEqual(recorded.installs, [{ userId: PLAYER.id, body: install }]);
+  assert.deepEqual(recorded.heartbeats, [{ userId: PLAYER.id, body: heartbeat }]);
+  assert.deepEqual(recorded.events.slice(0, 3), [
+    { userId: PLAYER.id, batch: 1, event: event("APP_STARTED") },
+    { userId: PLAYER.id, batch: 1, event: event("GAME_STARTED") },
+    { userId: ADMIN.id, batch: 2, event: event("E1") },
+  ]);
+  assert.deepEqual(recorded.events.slice(2).map((entry) => entry.event.type), twenty.map((e) => e.type));
+
+  await call("POST", "/__control/reset");
+  assert.deepEqual((await call("GET", "/__control/analytics")).json.data, { installs: [], events: [], heartbeats: [] });
+});
+
+test("optional diagnostics are off until the account turns them on, per account", async () => {
+  const path = "/api/account/privacy/optional-diagnostics";
+  const player = (await signIn()).accessToken;
+  const admin = (await signIn(ADMIN)).accessToken;
+  const enabled = async (token) => (await call("GET", path, { token })).json.data.enabled;
+  assert.equal(await enabled(player), false);
+
+  assert.deepEqual((await call("PUT", path, { token: player, body: { enabled: true } })).json, { success: true, data: { enabled: true } });
+  assert.equal(await enabled(player), true);
+  assert.equal(await enabled((await signIn()).accessToken), true, "another session of the same account");
+  assert.equal(await enabled(admin), false);
+
+  assertFailure(await call("PUT", path, { token: player, body: { enabled: "false" } }), 400, 'The setting "enabled" must be true or false.');
+  assertFailure(await call("PUT", path, { body: { enabled: false } }), 401, MSG.missingToken);
+  assertFailure(await call("GET", path), 401, MSG.missingToken);
+  assert.equal(await enabled(player), true);
+
+  await call("POST", "/__control/reset");
+  assert.equal(await enabled((await signIn()).accessToken), false);
+});
+
+// GET or HEAD over TLS, trusting only `ca` (when given).
+function httpsGet(url, { ca, method = "GET" } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(url, { method, ca }, (res) => {
+      const chunks = [];
+      res.on("data", (chunk) => chunks.push(chunk));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+test("with a demo release, the program publishes its game and serves its files over TLS from a CA of its own", async (t) => {
+  const folder = mkdtempSync(join(tmpdir(), "local-api-demo-"));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const file = (name) => join(folder, name);
+  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+    "-keyout", file("key.pem"), "-out", file("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
+    "-addext", "subjectAltName = IP:127.0.0.1"], { stdio: "ignore" });
+  const archive = Buffer.from("PK\u0003\u0004 a small archive");
+  writeFileSync(file("game.zip"), archive);
+  writeFileSync(file("demo-release.json"), JSON.stringify({
+    game: RELEASE,
+    update: { version: "0.1.8" },
+    files: {
+      port: 0,
+      certificate: file("cert.pem"),
+      key: file("key.pem"),
+      routes: [{ path: "/releases/game.zip", file: file("game.zip"), contentType: "application/zip" }],
+    },
+  }));
+
+  const { child, exited, output } = await startProgram(t, ["--port", "0", "--demo-release", file("demo-release.json")]);
+  const api = { origin: /^Local web API on (\S+)$/m.exec(output)[1] };
+  const files = /^Demo files on (https:\/\/127\.0\.0\.1:\d+): game 1\.4\.2, launcher update 0\.1\.8$/m.exec(output)?.[1];
+  assert.ok(files, output);
+  assert.deepEqual((await call("GET", "/api/game/version", { server: api })).json.data, { game: RELEASE });
+
+  const ca = readFileSync(file("cert.pem"));
+  const got = await httpsGet(`${files}/releases/game.zip`, { ca });
+  assert.equal(got.status, 200);
+  assert.equal(got.headers["content-type"], "application/zip");
+  assert.equal(got.headers["content-length"], String(archive.length));
+  assert.deepEqual(got.body, archive);
+  const head = await httpsGet(`${files}/releases/game.zip`, { ca, method: "HEAD" });
+  assert.equal(head.headers["content-length"], String(archive.length));
+  assert.equal(head.body.length, 0);
+  assert.equal((await httpsGet(`${files}/releases/other.zip`, { ca })).status, 404);
+  assert.equal((await httpsGet(`${files}/releases/game.zip`, { ca, method: "DELETE" })).status, 405);
+  // Only a client that trusts the CA gets through.
+  await assert.rejects(httpsGet(`${files}/releases/game.zip`), { code: "DEPTH_ZERO_SELF_SIGNED_CERT" });
+
+  child.kill("SIGTERM");
+  assert.equal((await exited)[0], 0);
 });

@@ -1,5 +1,6 @@
-// The demo keeps its accounts and sign-in sessions in a file between runs, so that a
-// launcher restarted later still renews the session it saved. Tests run without a file.
+// The demo keeps its accounts (with their privacy preference) and sign-in sessions in a file
+// between runs, so that a launcher restarted later still renews the session it saved. Tests
+// run without a file.
 import { chmodSync, existsSync, readFileSync, renameSync, writeFileSync } from "node:fs";
 
 const VERSION = 1;
@@ -9,10 +10,11 @@ function toJson(state) {
   return {
     version: VERSION,
     nextUserNumber: state.nextUserNumber,
-    accounts: state.accounts.map(({ user, password }) => ({
+    accounts: state.accounts.map(({ user, password, optionalDiagnostics }) => ({
       user,
       salt: password.salt.toString("base64"),
       hash: password.hash.toString("base64"),
+      optionalDiagnostics,
     })),
     sessions: [...sessions].map((session) => ({
       userId: session.account.user.id,
@@ -33,9 +35,10 @@ export function loadState(state, file) {
     return false;
   }
   if (data?.version !== VERSION || !Array.isArray(data.accounts) || !Array.isArray(data.sessions)) return false;
-  state.accounts = data.accounts.map(({ user, salt, hash }) => ({
+  state.accounts = data.accounts.map(({ user, salt, hash, optionalDiagnostics }) => ({
     user,
     password: { salt: Buffer.from(salt, "base64"), hash: Buffer.from(hash, "base64") },
+    optionalDiagnostics: optionalDiagnostics === true, // absent in files of older runs
   }));
   state.nextUserNumber = data.nextUserNumber;
   state.sessions.clear();

@@ -13,6 +13,14 @@ export const SEED_NEWS: readonly Record<string, unknown>[];
 export const PAGE_ORIGIN: string;
 export const DEFAULT_PORT: number;
 
+export interface RemoteGameVersion {
+  version: string;
+  downloadUrl: string;
+  size: number;
+  sha256: string;
+  executable: string;
+}
+
 export interface LocalApi {
   port: number;
   origin: string;
@@ -25,4 +33,5 @@ export function startLocalApi(options?: {
   accessTokenTtlMs?: number;
   now?: () => number;
   stateFile?: string;
+  game?: RemoteGameVersion | null;
 }): Promise<LocalApi>;

@@ -1,7 +1,7 @@
 // A local stand-in for the game's web API, for the page's tests and the demo run.
 // Not part of the launcher: it is never shipped or started by the product.
 import { createServer } from "node:http";
-import { realpathSync } from "node:fs";
+import { readFileSync, realpathSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { HttpError, MESSAGES, bodyObject, failure, readBody, success, tryParseJson } from "./http.mjs";
 import { createRouter } from "./router.mjs";
@@ -10,6 +10,10 @@ import { authenticate, authRoutes } from "./auth.mjs";
 import { userRoutes } from "./user.mjs";
 import { newsRoutes } from "./news.mjs";
 import { healthRoutes } from "./health.mjs";
+import { gameRoutes } from "./game.mjs";
+import { analyticsRoutes } from "./analytics.mjs";
+import { privacyRoutes } from "./privacy.mjs";
+import { startFileServer } from "./files.mjs";
 import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
 import { DEMO_ACCOUNTS } from "./seed.mjs";
 import { loadState, saveState } from "./persistence.mjs";
@@ -20,7 +24,15 @@ export const PAGE_ORIGIN = "veldrin://localhost";
 export const DEFAULT_PORT = 47810;
 const HOST = "127.0.0.1";
 
-const apiRoutes = [...healthRoutes, ...authRoutes, ...userRoutes, ...newsRoutes];
+const apiRoutes = [
+  ...healthRoutes,
+  ...authRoutes,
+  ...userRoutes,
+  ...newsRoutes,
+  ...gameRoutes,
+  ...analyticsRoutes,
+  ...privacyRoutes,
+];
 
 const PREFLIGHT_HEADERS = {
   "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE",
@@ -31,12 +43,12 @@ const PREFLIGHT_HEADERS = {
 /**
  * Starts the local web API on 127.0.0.1.
  * With a stateFile, accounts and sessions are read from it at start and written after every
- * request that may change them.
- * @param {{ port?: number, allowedOrigins?: string[], accessTokenTtlMs?: number, now?: () => number, stateFile?: string }} [options]
+ * request that may change them. `game` is the published release description (none by default).
+ * @param {{ port?: number, allowedOrigins?: string[], accessTokenTtlMs?: number, now?: () => number, stateFile?: string, game?: object | null }} [options]
  * @returns {Promise<{ port: number, origin: string, close: () => Promise<void> }>}
  */
-export async function startLocalApi({ port = 0, allowedOrigins = [], accessTokenTtlMs, now, stateFile } = {}) {
-  const state = createState({ now, accessTokenTtlMs });
+export async function startLocalApi({ port = 0, allowedOrigins = [], accessTokenTtlMs, now, stateFile, game = null } = {}) {
+  const state = createState({ now, accessTokenTtlMs, game });
   await state.reset();
   if (stateFile) loadState(state, stateFile);
   const origins = new Set([PAGE_ORIGIN, ...allowedOrigins]);
@@ -172,7 +184,7 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
 }
 
 const USAGE =
-  "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]... [--state-file <path>]";
+  "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]... [--state-file <path>] [--demo-release <demo-release.json>]";
 
 function parseArguments(args) {
   const options = { port: DEFAULT_PORT, allowedOrigins: [] };
@@ -184,6 +196,8 @@ function parseArguments(args) {
       options.allowedOrigins.push(value);
     } else if (flag === "--state-file" && value !== undefined && value !== "") {
       options.stateFile = value;
+    } else if (flag === "--demo-release" && value !== undefined && value !== "") {
+      options.demoRelease = value;
     } else {
       return null;
     }
@@ -197,20 +211,43 @@ async function main() {
     console.error(USAGE);
     process.exit(2);
   }
+  // The build's demo release (tools/demo-release): the game it publishes and its file server.
+  let demo = null;
+  if (options.demoRelease) {
+    try {
+      demo = JSON.parse(readFileSync(options.demoRelease, "utf8"));
+    } catch (error) {
+      console.error(`Local web API could not read the demo release ${options.demoRelease} (${error.code ?? error.message}).`);
+      process.exit(1);
+    }
+  }
   let api;
   try {
-    api = await startLocalApi(options);
+    api = await startLocalApi({ ...options, game: demo?.game ?? null });
   } catch (error) {
     console.error(`Local web API could not listen on ${HOST}:${options.port} (${error.code ?? error.message}).`);
     process.exit(1);
   }
+  let files = null;
+  if (demo) {
+    try {
+      files = await startFileServer(demo.files);
+    } catch (error) {
+      console.error(`The demo file server could not listen on ${HOST}:${demo.files.port} (${error.code ?? error.message}).`);
+      await api.close();
+      process.exit(1);
+    }
+  }
   console.log(`Local web API on ${api.origin}`);
+  if (files) {
+    console.log(`Demo files on ${files.origin}: game ${demo.game.version}, launcher update ${demo.update.version}`);
+  }
   console.log("Demo accounts (user name / password):");
   for (const account of DEMO_ACCOUNTS) {
     console.log(`  ${account.username} / ${account.password}  (${account.role}, ${account.email})`);
   }
   const stop = async () => {
-    await api.close();
+    await Promise.all([api.close(), files?.close()]);
     process.exit(0);
   };
   process.once("SIGTERM", stop);

@@ -15,28 +15,36 @@ let seededHashes;
 const seededPasswordHashes = () =>
   (seededHashes ??= Promise.all(DEMO_ACCOUNTS.map((account) => hashPassword(account.password))));
 
-export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_TOKEN_TTL_MS } = {}) {
+const emptyAnalytics = () => ({ installs: [], events: [], heartbeats: [], batches: 0 });
+
+// `game` is the release description published at start and after every reset.
+export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_TOKEN_TTL_MS, game = null } = {}) {
   const state = {
     now,
     accessTokenTtlMs,
-    accounts: [], // { user, password } in creation order
+    accounts: [], // { user, password, optionalDiagnostics } in creation order
     sessions: new Map(), // access or refresh token -> session
     nextUserNumber: 1,
     news: [],
     scenarios: [],
     requests: [],
+    game: null,
+    analytics: emptyAnalytics(),
 
     async reset() {
       const hashes = await seededPasswordHashes();
       state.accounts = DEMO_ACCOUNTS.map(({ id, username, displayName, email, role }, index) => ({
         user: { id, username, displayName, email, avatarUrl: null, role },
         password: hashes[index],
+        optionalDiagnostics: false,
       }));
       state.nextUserNumber = DEMO_ACCOUNTS.length + 1;
       state.sessions.clear();
       state.news = SEED_NEWS.map((article) => ({ ...article }));
       state.scenarios = [];
       state.requests = [];
+      state.game = structuredClone(game);
+      state.analytics = emptyAnalytics();
     },
 
     findAccount(predicate) {
@@ -52,7 +60,7 @@ export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_
         avatarUrl: null,
         role: "PLAYER",
       };
-      const account = { user, password };
+      const account = { user, password, optionalDiagnostics: false };
       state.accounts.push(account);
       return account;
     },
