@@ -68,6 +68,13 @@ function install(options: FakeNativeOptions) {
     desktop_minimize: () => null,
     desktop_toggle_maximize: () => null,
     desktop_hide: () => null,
+    // Long work only starts here; its events are the test's to emit.
+    start_game_install: () => null,
+    start_game_repair: () => null,
+    pause_game_download: () => null,
+    resume_game_download: () => null,
+    cancel_game_download: () => null,
+    install_launcher_update: () => null,
   };
   for (const [name, value] of Object.entries(options.answers ?? {})) answers[name] = () => value;
   window.__fakeNative = fake;

@@ -43,6 +43,13 @@ export function controlOf(origin: string) {
           platform: "windows",
         })
       ).body.data as { session: { accessToken: string; refreshToken: string } },
+    publishGame: (game: unknown) => call("POST", "/__control/game", { game }),
+    analytics: async () =>
+      (await call("GET", "/__control/analytics")).body.data as {
+        installs: Array<{ userId: string; body: Record<string, unknown> }>;
+        events: Array<{ userId: string; batch: number; event: { type: string } & Record<string, unknown> }>;
+        heartbeats: Array<{ userId: string; body: { status: string } & Record<string, unknown> }>;
+      },
     refresh: async (refreshToken: string) =>
       (await call("POST", "/api/auth/refresh", { refreshToken, launcherVersion: "0.1.7", platform: "windows" }))
         .status,
