@@ -191,11 +191,12 @@ std::string content_type_for(std::string_view path, std::string_view bytes) {
 }
 
 std::string page_content_security_policy(std::string_view api_base) {
-  std::string connect = "connect-src 'self'";
-  if (const std::string origin = origin_of(api_base); !origin.empty()) connect += " " + origin;
+  const std::string origin = origin_of(api_base);
+  const std::string api = origin.empty() ? std::string() : " " + origin;
+  // Pictures come from https addresses and the web API's own origin, as the page shows them.
   return "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; "
-         "frame-src 'none'; " +
-         connect + "; img-src 'self' https: data:; style-src 'self' 'unsafe-inline'";
+         "frame-src 'none'; connect-src 'self'" +
+         api + "; img-src 'self' https:" + api + "; style-src 'self' 'unsafe-inline'";
 }
 
 ServedResponse serve_asset_request(const EmbeddedAssetSet& set, std::string_view request_path) {

@@ -30,8 +30,8 @@ ServedResponse serve_asset_request(const EmbeddedAssetSet& set, std::string_view
 // The content type for a path and its bytes: sniffed unless ".svg", else by extension.
 std::string content_type_for(std::string_view path, std::string_view bytes);
 
-// The entry document's Content-Security-Policy; connect-src names the web API's origin when
-// the build has an API base address (empty: not configured).
+// The entry document's Content-Security-Policy; connect-src and img-src name the web API's
+// origin when the build has an API base address (empty: not configured).
 std::string page_content_security_policy(std::string_view api_base);
 
 }  // namespace veldrin::config

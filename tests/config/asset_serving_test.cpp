@@ -142,7 +142,7 @@ TEST(AssetServing, NamesTypeAndPageOriginAndGuardsOnlyTheEntryDocument) {
 TEST(AssetServing, PolicyAllowsOnlyThePageAndTheConfiguredApiOrigin) {
   EXPECT_EQ(page_content_security_policy(""),
             "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; "
-            "frame-src 'none'; connect-src 'self'; img-src 'self' https: data:; "
+            "frame-src 'none'; connect-src 'self'; img-src 'self' https:; "
             "style-src 'self' 'unsafe-inline'");
   const std::pair<const char*, const char*> origins[] = {
       {"https://api.veldrin.example", "https://api.veldrin.example"},
@@ -153,7 +153,8 @@ TEST(AssetServing, PolicyAllowsOnlyThePageAndTheConfiguredApiOrigin) {
   for (const auto& [base, origin] : origins) {
     SCOPED_TRACE(base);
     EXPECT_NE(page_content_security_policy(base).find(std::string("; connect-src 'self' ") +
-                                                      origin + "; img-src"),
+                                                      origin + "; img-src 'self' https: " + origin +
+                                                      "; style-src"),
               std::string::npos);
   }
   EXPECT_NE(page_content_security_policy("not an address").find("; connect-src 'self'; "),

@@ -13,6 +13,7 @@ import { createFriendsStore, type FriendsState } from "../friends/friends-store"
 import { createGameService, type GameService } from "../game/game-service";
 import { createGameStore, type GameState } from "../game/game-store";
 import { createNavigationStore, type NavigationState } from "../navigation/navigation-store";
+import { createNewsApi, type NewsApi } from "../news/news-feed";
 import { createSessionStore, type SessionState } from "../session/session-store";
 import { createStartupStore, type StartupState } from "../startup/startup-store";
 import type { PageStore } from "../stores/page-store";
@@ -28,6 +29,7 @@ export interface Services {
   gameService: GameService;
   updates: LauncherUpdateService;
   tracker: AnalyticsTracker;
+  news: NewsApi;
   game: PageStore<GameState>;
   session: PageStore<SessionState>;
   navigation: PageStore<NavigationState>;
@@ -84,6 +86,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     gameService,
     updates: createLauncherUpdateService(bridge),
     tracker,
+    news: createNewsApi(api),
     game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),
     session,
     navigation: createNavigationStore(),
