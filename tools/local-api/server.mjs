@@ -80,7 +80,8 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
       const session = route.signed ? authenticate(state, request.headers) : null;
       if (request.tooLarge) throw new HttpError(413, MESSAGES.tooLarge);
       const body = route.body ? bodyObject(request.text) : undefined;
-      const answer = await route.handler({ state, body, session, query: request.query, headers: request.headers });
+      const { params } = route;
+      const answer = await route.handler({ state, body, session, params, query: request.query, headers: request.headers });
       success(res, answer.status ?? 200, answer.data ?? null, headers);
     } catch (error) {
       if (!(error instanceof HttpError)) throw error;
