@@ -2,6 +2,7 @@
 // requests and of analytics, forced token expiry and the published game. The page never
 // calls them.
 import { HttpError, isNonBlankText } from "./http.mjs";
+import { friendsControlRoutes } from "./friends.mjs";
 
 export const CONTROL_PREFIX = "/__control/";
 
@@ -112,4 +113,5 @@ export const controlRoutes = [
   { method: "POST", path: "/__control/expire-access-tokens", handler: expireAccessTokens },
   { method: "POST", path: "/__control/game", body: true, handler: publishGame },
   { method: "GET", path: "/__control/analytics", handler: listAnalytics },
+  ...friendsControlRoutes,
 ];

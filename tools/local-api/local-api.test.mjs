@@ -629,3 +629,123 @@ test("with a demo release, the program publishes its game and serves its files o
   child.kill("SIGTERM");
   assert.equal((await exited)[0], 0);
 });
+
+const overviewOf = async (token) => (await call("GET", "/api/friends", { token })).json.data;
+const names = (list) => list.map((entry) => entry.user?.username ?? entry.displayName);
+
+test("the seeded friend graph: requests both ways, friends with presence and unread counts, all behind a token", async () => {
+  const player = (await signIn()).accessToken;
+  const seen = await overviewOf(player);
+  assert.deepEqual(seen.incoming, [
+    { id: "request-1", user: { id: "seed-mira", username: "mira_vale", displayName: "Mira Vale" } },
+    { id: "request-2", user: { id: "seed-oren", username: "oren_black", displayName: "Oren Blackwood" } },
+  ]);
+  assert.deepEqual(names(seen.outgoing), ["sela_frost"]);
+  assert.deepEqual(
+    seen.friends.map(({ displayName, presence, unreadCount }) => [displayName, presence, unreadCount]),
+    [
+      ["Aria Stormwind", "ONLINE", 2],
+      ["Brann Ashford", "IN_GAME", 1],
+      ["Kaela Moss", "AWAY", 0],
+      ["Tobin Reed", "OFFLINE", 0],
+      [ADMIN.displayName, "OFFLINE", 0],
+    ],
+  );
+  // An account's presence follows its sessions and its last heartbeat.
+  const admin = (await signIn(ADMIN)).accessToken;
+  assert.equal((await overviewOf(player)).friends[4].presence, "ONLINE");
+  await call("POST", "/api/presence/heartbeat", { token: admin, body: { status: "IN_GAME" } });
+  assert.equal((await overviewOf(player)).friends[4].presence, "IN_GAME");
+  assert.deepEqual(names((await overviewOf(admin)).friends), [PLAYER.displayName]);
+
+  for (const [method, path] of [
+    ["GET", "/api/friends"],
+    ["POST", "/api/friends/requests"],
+    ["POST", "/api/friends/requests/request-1/accept"],
+    ["GET", "/api/friends/seed-aria/messages"],
+    ["POST", "/api/friends/seed-aria/messages"],
+  ]) {
+    assertFailure(await call(method, path, { body: method === "POST" ? {} : undefined }), 401, MSG.missingToken, path);
+  }
+});
+
+test("a friend request goes by exact username; the receiver accepts or declines it", async () => {
+  const player = (await signIn()).accessToken;
+  const request = (token, username) => call("POST", "/api/friends/requests", { token, body: { username } });
+  const refused = [
+    ["   ", 400, "Enter the exact username of the player to add."],
+    [42, 400, "Enter the exact username of the player to add."],
+    [" lyra_vance ", 404, "No player has this username."],
+    ["LYRA_VANCE", 404, "No player has this username."],
+    [PLAYER.username, 400, "You cannot send a friend request to yourself."],
+    ["aria_storm", 409, "You are already friends with this player."],
+    ["sela_frost", 409, "You have already sent this player a friend request."],
+    ["mira_vale", 409, "This player has already sent you a friend request."],
+  ];
+  for (const [username, status, message] of refused) {
+    assertFailure(await request(player, username), status, message, String(username));
+  }
+  const sent = await request(player, "lyra_vance");
+  assert.equal(sent.status, 201);
+  assert.deepEqual(names((await overviewOf(player)).outgoing), ["sela_frost", "lyra_vance"]);
+
+  // Between two accounts: only the receiver can answer, and friends then see each other.
+  const form = { username: "tide_walker", email: "tide@veldrin.test", displayName: "Tide Walker", password: "Tidebreak12!", termsAccepted: true };
+  const tide = (await call("POST", "/api/auth/register", { body: form })).json.data.session.accessToken;
+  const { id } = (await request(player, "tide_walker")).json.data.request;
+  const answer = (token, requestId, verb) => call("POST", `/api/friends/requests/${encodeURIComponent(requestId)}/${verb}`, { token, body: {} });
+  assertFailure(await answer(player, id, "accept"), 404, "This friend request does not exist.", "the sender");
+  assertFailure(await answer(tide, "request 1/../x", "accept"), 404, "This friend request does not exist.", "odd id");
+  assert.deepEqual((await answer(tide, id, "accept")).json, { success: true, data: null });
+  assert.deepEqual(names((await overviewOf(tide)).friends), [PLAYER.displayName]);
+  assert.ok(names((await overviewOf(player)).friends).includes("Tide Walker"));
+  assertFailure(await answer(tide, id, "accept"), 404, "This friend request does not exist.", "answered twice");
+
+  assert.equal((await answer(player, "request-1", "accept")).status, 200);
+  assert.equal((await answer(player, "request-2", "decline")).status, 200);
+  const after = await overviewOf(player);
+  assert.deepEqual(after.incoming, []);
+  assert.ok(names(after.friends).includes("Mira Vale"));
+  assert.ok(!names(after.friends).includes("Oren Blackwood"));
+});
+
+test("a conversation reads oldest first and clears its unread count; sending keeps the text as typed", async () => {
+  const player = (await signIn()).accessToken;
+  const read = (friendId, query = "?limit=60") => call("GET", `/api/friends/${friendId}/messages${query}`, { token: player });
+  const send = (friendId, body) => call("POST", `/api/friends/${friendId}/messages`, { token: player, body: { body } });
+  const unread = async () => (await overviewOf(player)).friends.map((friend) => friend.unreadCount);
+
+  const latest = (await read("seed-aria", "?limit=2")).json.data.messages;
+  assert.deepEqual(latest.map(({ senderId, body }) => [senderId, body]), [
+    ["seed-aria", "Great, we start at 20:00 by the ferry."],
+    ["seed-aria", "Bring storm resist potions!"],
+  ]);
+  assert.deepEqual(await unread(), [0, 1, 0, 0, 0], "every unread message of the conversation, not only those shown");
+
+  const sent = await send("seed-aria", "  see you there  ");
+  assert.equal(sent.status, 201);
+  assert.deepEqual(sent.json.data.message, { id: sent.json.data.message.id, senderId: PLAYER.id, body: "  see you there  ", createdAt: sent.json.data.message.createdAt });
+  assert.deepEqual((await read("seed-aria")).json.data.messages.at(-1), sent.json.data.message);
+
+  // The control route makes a friend write, as the tests' way to make unread counts grow.
+  const control = (body) => call("POST", "/__control/friends/message", { body });
+  assert.equal((await control({ from: "brann", to: PLAYER.username, body: "<b>ready?</b>" })).status, 201);
+  assert.deepEqual(await unread(), [0, 2, 0, 0, 0]);
+  assertFailure(await control({ from: "lyra_vance", to: PLAYER.username, body: "hi" }), 409, "This player is not on your friends list.");
+  assertFailure(await control({ from: "nobody", to: PLAYER.username, body: "hi" }), 404, "No player has this username.");
+  assertFailure(await control({ to: PLAYER.username, body: "hi" }), 400, 'Give {"from", "to", "body"}: the usernames of two friends and the message text.');
+
+  const refused = [
+    [() => read("seed-lyra"), 404, "This player is not on your friends list."],
+    [() => send("seed-mira", "hi"), 404, "This player is not on your friends list."],
+    [() => read("seed-aria", "?limit=0"), 400, "The limit must be a whole number from 1 to 100."],
+    [() => send("seed-aria", "   "), 400, "Write a message before sending."],
+    [() => send("seed-aria", "x".repeat(1001)), 400, "A message holds at most 1,000 characters."],
+  ];
+  for (const [attempt, status, message] of refused) assertFailure(await attempt(), status, message, message);
+  assert.equal((await send("seed-aria", "x".repeat(1000))).status, 201);
+
+  await call("POST", "/__control/reset");
+  const fresh = (await signIn()).accessToken;
+  assert.deepEqual((await overviewOf(fresh)).friends.map((friend) => friend.unreadCount), [2, 1, 0, 0, 0]);
+});

@@ -13,6 +13,8 @@ import { healthRoutes } from "./health.mjs";
 import { gameRoutes } from "./game.mjs";
 import { analyticsRoutes } from "./analytics.mjs";
 import { privacyRoutes } from "./privacy.mjs";
+import { adminRoutes } from "./admin.mjs";
+import { friendsRoutes } from "./friends.mjs";
 import { startFileServer } from "./files.mjs";
 import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
 import { DEMO_ACCOUNTS } from "./seed.mjs";
@@ -32,6 +34,8 @@ const apiRoutes = [
   ...gameRoutes,
   ...analyticsRoutes,
   ...privacyRoutes,
+  ...adminRoutes,
+  ...friendsRoutes,
 ];
 
 const PREFLIGHT_HEADERS = {

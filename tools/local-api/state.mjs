@@ -3,6 +3,8 @@
 import { randomBytes } from "node:crypto";
 import { hashPassword } from "./passwords.mjs";
 import { DEMO_ACCOUNTS, SEED_NEWS } from "./seed.mjs";
+import { seedContent } from "./admin-content.mjs";
+import { seedFriendGraph } from "./friends-seed.mjs";
 
 export const DEFAULT_ACCESS_TOKEN_TTL_MS = 15 * 60 * 1000;
 
@@ -30,6 +32,9 @@ export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_
     requests: [],
     game: null,
     analytics: emptyAnalytics(),
+    signIns: [], // { userId, at }, for the administration figures
+    adminContent: null, // what administrators publish, drafts included
+    friends: seedFriendGraph(), // people, friendships, requests and messages
 
     async reset() {
       const hashes = await seededPasswordHashes();
@@ -45,6 +50,9 @@ export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_
       state.requests = [];
       state.game = structuredClone(game);
       state.analytics = emptyAnalytics();
+      state.signIns = [];
+      state.adminContent = seedContent(state.news, state.game, state.now());
+      state.friends = seedFriendGraph();
     },
 
     findAccount(predicate) {
@@ -60,13 +68,14 @@ export function createState({ now = Date.now, accessTokenTtlMs = DEFAULT_ACCESS_
         avatarUrl: null,
         role: "PLAYER",
       };
-      const account = { user, password, optionalDiagnostics: false };
+      const account = { user, password, optionalDiagnostics: false, registeredAt: state.now() };
       state.accounts.push(account);
       return account;
     },
 
     openSession(account) {
       const session = { account, accessToken: "", refreshToken: "", accessExpiresAt: 0 };
+      state.signIns.push({ userId: account.user.id, at: state.now() });
       state.renewSession(session);
       return session;
     },
