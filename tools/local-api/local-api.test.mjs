@@ -749,3 +749,217 @@ test("a conversation reads oldest first and clears its unread count; sending kee
   const fresh = (await signIn()).accessToken;
   assert.deepEqual((await overviewOf(fresh)).friends.map((friend) => friend.unreadCount), [2, 1, 0, 0, 0]);
 });
+
+const ADMIN_ROUTES = [
+  ["GET", "/api/admin/stats/overview"],
+  ["GET", "/api/admin/stats/users"],
+  ["GET", "/api/admin/stats/downloads"],
+  ["GET", "/api/admin/stats/errors"],
+  ["GET", "/api/admin/stats/versions"],
+  ["GET", "/api/admin/content"],
+  ["POST", "/api/admin/content/news"],
+  ["POST", "/api/admin/content/game-releases"],
+  ["POST", "/api/admin/content/launcher-releases"],
+  ["POST", "/api/admin/content/news/108/publish"],
+  ["POST", "/api/admin/content/news/108/unpublish"],
+];
+
+test("every administration route needs a token and the ADMIN role, and a refusal changes nothing", async () => {
+  const player = (await signIn()).accessToken;
+  for (const [method, path] of ADMIN_ROUTES) {
+    const body = method === "POST" ? {} : undefined;
+    assertFailure(await call(method, path, { body }), 401, MSG.missingToken, path);
+    assertFailure(await call(method, path, { body, token: player }), 403, "Administrator access is required for this request.", path);
+  }
+  assert.equal((await call("GET", "/api/news")).json.data.articles[0].id, 108);
+});
+
+test("statistics are counted from the sign-ins, registrations, sessions, heartbeats, installs and events recorded", async () => {
+  const DAY = 24 * 60 * 60 * 1000;
+  const NOW = Date.parse("2026-12-16T12:00:00.000Z");
+  let clock = NOW;
+  const server = await startLocalApi({ now: () => clock });
+  try {
+    const register = async (username) => {
+      const form = { username, email: `${username}@veldrin.test`, displayName: username, password: "Tidebreak12!", termsAccepted: true, ...CLIENT };
+      return (await call("POST", "/api/auth/register", { body: form, server })).json.data.session.accessToken;
+    };
+    clock = NOW - 20 * DAY;
+    await register("old_timer"); // this month only
+    clock = NOW - 3 * DAY;
+    await signIn(PLAYER, server); // this week
+    clock = NOW - 60 * 60 * 1000;
+    await register("early_bird"); // today, signed out by now
+    clock = NOW;
+    const admin = (await signIn(ADMIN, server)).accessToken; // online, no heartbeat: away
+    const newcomer = await register("newcomer"); // online, in game
+    const post = (path, body, token = newcomer) => call("POST", path, { body, token, server });
+    const install = (installationId, launcherVersion) => ({ installationId, launcherVersion, platform: "windows" });
+    await post("/api/analytics/install", install("A", "0.1.6"));
+    await post("/api/analytics/install", install("A", "0.1.7")); // the last report of an installation counts
+    await post("/api/analytics/install", install("C", "0.1.6"));
+    await post("/api/analytics/install", install("B", "0.1.7"), admin);
+    await post("/api/presence/heartbeat", { status: "IN_GAME", installationId: "A", gameVersion: "1.4.2" });
+    const event = (type, metadata = {}) => ({ type, metadata });
+    await post("/api/analytics/events", {
+      events: [
+        event("DOWNLOAD_STARTED"),
+        event("DOWNLOAD_STARTED"),
+        event("DOWNLOAD_COMPLETED"),
+        event("DOWNLOAD_FAILED", { failureCategory: "DOWNLOAD_FAILED" }),
+        event("ERROR_OCCURRED", { errorType: "GAME_INSTALL", errorCode: "INSTALL_START_FAILED" }),
+        event("ERROR_OCCURRED", { errorType: "GAME_LAUNCH", errorCode: "GAME_LAUNCH_FAILED" }),
+        event("ERROR_OCCURRED", { errorType: "GAME_LAUNCH", errorCode: "GAME_LAUNCH_FAILED" }),
+      ],
+    });
+
+    const stats = async (name) => (await call("GET", `/api/admin/stats/${name}`, { token: admin, server })).json.data;
+    assert.deepEqual(await stats("overview"), {
+      online: 2, peakToday: 3, inGame: 1, inLauncher: 0, downloading: 0, away: 1,
+      totalAccounts: 5, newUsersToday: 2, downloadsToday: 2, apiHealth: "ok",
+    });
+    assert.deepEqual(await stats("users"), {
+      dau: 3, wau: 4, mau: 5, registrationsToday: 2, registrationsWeek: 2, registrationsMonth: 3,
+    });
+    assert.deepEqual(await stats("downloads"), { started: 2, completed: 1, failed: 1, successRate: 50 });
+    assert.deepEqual(await stats("errors"), [
+      { error_code: "GAME_LAUNCH_FAILED", total: 2 },
+      { error_code: "INSTALL_START_FAILED", total: 1 },
+    ]);
+    assert.deepEqual(await stats("versions"), {
+      launcherVersions: [{ version: "0.1.7", percentage: 66.7 }, { version: "0.1.6", percentage: 33.3 }],
+      gameVersions: [{ version: "1.4.2", percentage: 100 }],
+    });
+  } finally {
+    await server.close();
+  }
+});
+
+const NEWS_FORM = {
+  title: "Patch 0.4.0",
+  slug: "patch-0-4-0",
+  category: "PATCH_NOTES",
+  shortDescription: "Shown in launcher cards.",
+  content: "Fixes\n- <b>not</b> markup",
+  imageUrl: "",
+  featured: false,
+  publish: false,
+};
+const GAME_FORM = {
+  version: "0.4.0",
+  downloadUrl: "https://files.veldrin.test/Veldrin-0.4.0.zip",
+  archiveSize: 104857600,
+  sha256: "d".repeat(64),
+  executablePath: "Veldrin.exe",
+  publish: false,
+};
+const LAUNCHER_FORM = {
+  version: "0.1.8",
+  channel: "stable",
+  architecture: "x86_64",
+  downloadUrl: "https://files.veldrin.test/Veldrin-Launcher-0.1.8-setup.exe",
+  signature: "dW50cnVzdGVkIGNvbW1lbnQ6IHNpZ25hdHVyZQ==",
+  releaseNotes: "",
+  publish: false,
+};
+
+test("created entries are checked, refused when taken, and listed newest first as drafts or published", async () => {
+  const admin = (await signIn(ADMIN)).accessToken;
+  const create = (kind, body) => call("POST", `/api/admin/content/${kind}`, { body, token: admin });
+  const refused = [
+    ["news", { title: " " }, 400, "A title is required."],
+    ["news", { title: "x".repeat(181) }, 400, "The title must be at most 180 characters."],
+    ...["Patch-1", "patch--1", "-patch", ""].map((slug) => ["news", { slug }, 400, "The slug must be lower-case letters and digits, in groups joined by single hyphens."]),
+    ["news", { category: "ALL" }, 400, "The category must be PATCH_NOTES, NEWS, MAINTENANCE or EVENTS."],
+    ["news", { shortDescription: "x".repeat(501) }, 400, "The short description must be at most 500 characters."],
+    ["news", { content: "" }, 400, "The article text is required."],
+    ["news", { imageUrl: "javascript:alert(1)" }, 400, "The image address must be empty or an absolute http or https address."],
+    ["news", { featured: "yes" }, 400, "Each yes-or-no setting must be true or false."],
+    ["news", { slug: "patch-1-4-2-stormfront-balance" }, 409, "An article with this slug already exists."],
+    ["game-releases", { version: "v0.4" }, 400, "The version must be a version number such as 0.4.0."],
+    ["game-releases", { downloadUrl: "http://files.veldrin.test/a.zip" }, 400, "The download address must be an https:// address."],
+    ["game-releases", { archiveSize: 0 }, 400, "The archive size must be a whole number of bytes above 0."],
+    ["game-releases", { archiveSize: "104857600" }, 400, "The archive size must be a whole number of bytes above 0."],
+    ["game-releases", { sha256: "g".repeat(64) }, 400, "The SHA-256 digest must be 64 hexadecimal digits."],
+    ...["../Veldrin.exe", "/Veldrin.exe", "C:\\Veldrin.exe", "bin//Veldrin.exe"].map((executablePath) => ["game-releases", { executablePath }, 400, "The executable must be a relative path inside the archive, such as Veldrin.exe."]),
+    ["launcher-releases", { channel: "nightly" }, 400, "The channel must be stable or beta."],
+    ["launcher-releases", { architecture: "arm64" }, 400, "The architecture must be x86_64, i686 or aarch64."],
+    ["launcher-releases", { downloadUrl: "ftp://files.veldrin.test/setup.exe" }, 400, "The installer address must be an https:// address."],
+    ["launcher-releases", { signature: "  " }, 400, "The updater signature (.sig file content) is required."],
+  ];
+  const forms = { news: NEWS_FORM, "game-releases": GAME_FORM, "launcher-releases": LAUNCHER_FORM };
+  for (const [kind, change, status, message] of refused) {
+    assertFailure(await create(kind, { ...forms[kind], ...change }), status, message, `${kind} ${JSON.stringify(change).slice(0, 50)}`);
+  }
+
+  for (const kind of Object.keys(forms)) assert.equal((await create(kind, forms[kind])).status, 201, kind);
+  assertFailure(await create("game-releases", { ...GAME_FORM, sha256: "e".repeat(64) }), 409, "A game release with this version already exists.");
+  assertFailure(await create("launcher-releases", LAUNCHER_FORM), 409, "A launcher release for this version, channel and architecture already exists.");
+  assert.equal((await create("launcher-releases", { ...LAUNCHER_FORM, channel: "beta" })).status, 201);
+
+  const content = (await call("GET", "/api/admin/content", { token: admin })).json.data;
+  const brief = (entry) => [entry.id, entry.title ?? entry.version, entry.status];
+  assert.deepEqual(content.news.slice(0, 2).map(brief), [[109, "Patch 0.4.0", "DRAFT"], [108, "Patch 1.4.2: Stormfront balance", "PUBLISHED"]]);
+  assert.equal(content.news[0].slug, "patch-0-4-0");
+  assert.deepEqual(content.gameReleases.map(brief), [[1, "0.4.0", "DRAFT"]]);
+  assert.equal(content.gameReleases[0].download_url, GAME_FORM.downloadUrl);
+  assert.deepEqual(content.launcherReleases.map((entry) => [entry.id, entry.channel, entry.status]), [[2, "beta", "DRAFT"], [1, "stable", "DRAFT"]]);
+  assert.equal((await call("GET", "/api/news")).json.data.articles.length, 8, "a draft is not listed");
+});
+
+test("publishing a game release makes it the version players get; unpublishing brings back the one before", async () => {
+  const server = await startLocalApi({ game: RELEASE });
+  try {
+    const admin = (await signIn(ADMIN, server)).accessToken;
+    const post = (path, body = {}) => call("POST", path, { body, token: admin, server });
+    const version = async () => (await call("GET", "/api/game/version", { server })).json.data.game;
+    const content = async () => (await call("GET", "/api/admin/content", { token: admin, server })).json.data;
+    assert.deepEqual((await content()).gameReleases.map((entry) => [entry.id, entry.version, entry.status]), [[1, "1.4.2", "PUBLISHED"]]);
+
+    const created = (await post("/api/admin/content/game-releases", GAME_FORM)).json.data;
+    assert.deepEqual(await version(), RELEASE, "a draft changes nothing");
+    assert.equal((await post(`/api/admin/content/game/${created.id}/publish`)).json.data.status, "PUBLISHED");
+    const offered = { version: "0.4.0", downloadUrl: GAME_FORM.downloadUrl, size: 104857600, sha256: "d".repeat(64), executable: "Veldrin.exe" };
+    assert.deepEqual(await version(), offered);
+    assert.equal((await post(`/api/admin/content/game/${created.id}/unpublish`)).json.data.status, "DRAFT");
+    assert.deepEqual(await version(), RELEASE);
+    await post("/api/admin/content/game/1/unpublish");
+    assert.equal(await version(), null);
+    await post("/api/admin/content/game-releases", { ...GAME_FORM, version: "0.4.1", publish: true });
+    assert.equal((await version()).version, "0.4.1", "published at once");
+
+    for (const [path, message] of [
+      ["/api/admin/content/game/99/publish", "No game release has this id."],
+      ["/api/admin/content/news/abc/publish", "No news article has this id."],
+      ["/api/admin/content/launcher/1/unpublish", "No launcher release has this id."],
+      ["/api/admin/content/patches/1/publish", "This endpoint does not exist."],
+    ]) {
+      assertFailure(await post(path), 404, message, path);
+    }
+  } finally {
+    await server.close();
+  }
+});
+
+test("published news is listed for players, first as the newest, and leaves the list when moved back to draft", async () => {
+  const admin = (await signIn(ADMIN)).accessToken;
+  const post = (path, body = {}) => call("POST", path, { body, token: admin });
+  const listed = async () => (await call("GET", "/api/news?limit=3")).json.data.articles;
+  const created = (await post("/api/admin/content/news", { ...NEWS_FORM, featured: true, publish: true })).json.data;
+  const [first] = await listed();
+  assert.deepEqual(first, {
+    id: created.id,
+    category: "PATCH_NOTES",
+    title: "Patch 0.4.0",
+    shortDescription: "Shown in launcher cards.",
+    content: "Fixes\n- <b>not</b> markup",
+    imageUrl: "",
+    featured: true,
+    publishedAt: created.published_at,
+  });
+  await post(`/api/admin/content/news/${created.id}/unpublish`);
+  await post("/api/admin/content/news/108/unpublish");
+  assert.deepEqual((await listed()).map((article) => article.id), [107, 106, 105]);
+  await post("/api/admin/content/news/108/publish");
+  assert.equal((await listed())[0].id, 108, "published again, as the newest");
+});
