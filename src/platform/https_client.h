@@ -21,7 +21,7 @@ namespace veldrin::platform {
 struct HttpsTrust {
   enum class Kind {
     kBuiltInRoots,  // the root set compiled into the program; the system's store is not read
-    kSystemStore,   // the operating system's trust store
+    kSystemStore,   // the operating system's trust store, and those in `pem` when it is set
     kPem,           // only the authorities in `pem` (tests inject their own CA this way)
   };
   Kind kind = Kind::kBuiltInRoots;

@@ -127,6 +127,22 @@ TEST(HttpsClient, RefusesACertificateOutsideTheTrustedRoots) {
   EXPECT_EQ(server.failed_handshakes(), 2);
 }
 
+// Extra authorities join the system store (the update client of the demo and test builds
+// trusts their demo CA this way); a PEM without a certificate fails the request.
+TEST(HttpsClient, TheSystemStoreTakesTheRequestsOwnAuthoritiesBesideIt) {
+  testing::TlsServer server;
+  server.respond(simple_response(200, "manifest"));
+  HttpsRequest request = request_to(server, "/update.json");
+  request.trust = {HttpsTrust::Kind::kSystemStore, server.ca_pem()};
+  Fetched fetched = fetch(request);
+  ASSERT_EQ(fetched.outcome.end, HttpsEnd::kComplete);
+  EXPECT_EQ(joined(fetched.chunks), "manifest");
+
+  request.trust.pem = "not a certificate";
+  EXPECT_EQ(fetch(request).outcome.end, HttpsEnd::kNotStarted);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
   testing::TlsServer server;
   const std::string big((kHttpsChunkBytes * 5) / 2, 'x');

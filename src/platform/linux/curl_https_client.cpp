@@ -2,6 +2,8 @@
 // so the chunk age and keep_going are looked at even while no data arrives.
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <strings.h>
 #include <algorithm>
@@ -140,6 +142,25 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   return length;
 }
 
+// With the system store, the request's own authorities join the ones curl has just loaded
+// from it (the store is filled before this runs). A PEM without a certificate fails.
+CURLcode add_own_authorities(CURL*, void* ssl_context, void* user) {
+  const std::string& pem = *static_cast<const std::string*>(user);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+  if (!bio) return CURLE_OUT_OF_MEMORY;
+  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+  if (infos == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
+  int added = 0;
+  for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++added;
+  }
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
 std::optional<std::string> read_environment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
@@ -170,8 +191,12 @@ bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Tra
     set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
   }
   switch (request.trust.kind) {
-    case HttpsTrust::Kind::kSystemStore:
-      break;  // the distribution's defaults
+    case HttpsTrust::Kind::kSystemStore:  // the distribution's defaults
+      if (!request.trust.pem.empty()) {
+        set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, add_own_authorities));
+        set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &request.trust.pem));
+      }
+      break;
     case HttpsTrust::Kind::kBuiltInRoots:
     case HttpsTrust::Kind::kPem: {
       // Without clearing both, Debian's curl still reads its own bundle and folder.
