@@ -142,8 +142,9 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   return length;
 }
 
-// With the system store, the request's own authorities join the ones curl has just loaded
-// from it (the store is filled before this runs). A PEM without a certificate fails.
+// With the system store, the request's own authorities go into the context's store, which
+// curl then fills from the system's files as well (Debian 12's curl does so after this
+// callback), so both are trusted. A PEM without a certificate fails.
 CURLcode add_own_authorities(CURL*, void* ssl_context, void* user) {
   const std::string& pem = *static_cast<const std::string*>(user);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(
