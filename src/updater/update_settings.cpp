@@ -1,10 +1,15 @@
 #include "updater/update_settings.h"
 
 #include <array>
+#include <cstddef>
 
 #include "config/build_constants.h"
 
 namespace veldrin::updater {
+
+// Generated at build time from VELDRIN_UPDATE_EXTRA_ROOTS.
+extern const unsigned char kUpdateExtraRootsPem[];
+extern const std::size_t kUpdateExtraRootsPemSize;
 
 namespace {
 
@@ -58,5 +63,9 @@ std::string compiled_in_endpoint() {
 }
 
 std::string compiled_in_public_key() { return config::kUpdatePublicKey; }
+
+std::string compiled_in_extra_roots() {
+  return std::string(reinterpret_cast<const char*>(kUpdateExtraRootsPem), kUpdateExtraRootsPemSize);
+}
 
 }  // namespace veldrin::updater

@@ -27,6 +27,9 @@ Result<LauncherUpdateSettings> load_update_settings(std::string_view pubkey,
 // The build's own copies: "https://", the update host and kEndpointPath, and the key.
 std::string compiled_in_endpoint();
 std::string compiled_in_public_key();
+// The PEM authorities the update client trusts beside the system store; empty in release
+// builds (the demo and test builds add their demo CA).
+std::string compiled_in_extra_roots();
 
 // The text without leading and trailing Unicode white space (UTF-8).
 std::string_view trim_unicode_white_space(std::string_view text);

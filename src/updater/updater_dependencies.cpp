@@ -41,6 +41,7 @@ UpdaterDependencies default_updater_dependencies() {
   dependencies.endpoint = compiled_in_endpoint();
   dependencies.current_version = config::kLauncherVersion;
   dependencies.bundle_type = kUnknownBundleType;
+  dependencies.trust.pem = compiled_in_extra_roots();
   dependencies.install_mode = configured_install_mode(
       config::update_plugin_settings(config::kUpdateHost, config::kUpdatePublicKey)["updater"]);
   dependencies.installer_start = &platform::detached_installer_start();

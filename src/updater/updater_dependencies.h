@@ -41,8 +41,8 @@ struct UpdaterDependencies {
 InstallMode configured_install_mode(const Json& updater_settings);
 
 // The compiled-in endpoint and key, the build's version, no packaging kind, the configuration's
-// install mode, the system trust store, the detached installer start, the per-user temporary
-// folder and the process's arguments.
+// install mode, the system trust store with the compiled-in extra roots, the detached
+// installer start, the per-user temporary folder and the process's arguments.
 UpdaterDependencies default_updater_dependencies();
 
 }  // namespace veldrin::updater

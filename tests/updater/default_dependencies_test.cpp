@@ -18,6 +18,7 @@ TEST(DefaultDependencies, AreTheBuildsOwnConfiguration) {
   EXPECT_EQ(d.bundle_type, "unknown");
   EXPECT_EQ(d.install_mode, InstallMode::kPassive);
   EXPECT_EQ(d.trust.kind, platform::HttpsTrust::Kind::kSystemStore);
+  EXPECT_EQ(d.trust.pem, compiled_in_extra_roots());
   EXPECT_FALSE(d.environment);  // the process environment
   EXPECT_EQ(d.check_time_limit, std::chrono::seconds(15));
   EXPECT_EQ(d.install_check_time_limit, std::chrono::seconds(30));
