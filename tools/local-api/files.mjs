@@ -4,8 +4,7 @@
 import { createServer } from "node:https";
 import { createReadStream, readFileSync } from "node:fs";
 import { stat } from "node:fs/promises";
-
-const HOST = "127.0.0.1";
+import { HOST, closeNow, listenOnLoopback } from "./loopback.mjs";
 
 function answer(res, status, text, headers = {}) {
   res.writeHead(status, {
@@ -49,22 +48,6 @@ export async function startFileServer({ port = 0, certificate, key, routes }) {
       else answer(res, 500, "The file could not be read.\n");
     });
   });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, HOST, () => {
-      server.off("error", reject);
-      resolve();
-    });
-  });
-  const actualPort = server.address().port;
-  return {
-    port: actualPort,
-    origin: `https://${HOST}:${actualPort}`,
-    close() {
-      return new Promise((resolve) => {
-        server.close(() => resolve());
-        server.closeAllConnections();
-      });
-    },
-  };
+  const actualPort = await listenOnLoopback(server, port);
+  return { port: actualPort, origin: `https://${HOST}:${actualPort}`, close: () => closeNow(server) };
 }

@@ -19,12 +19,12 @@ import { startFileServer } from "./files.mjs";
 import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
 import { DEMO_ACCOUNTS } from "./seed.mjs";
 import { loadState, saveState } from "./persistence.mjs";
+import { HOST, closeNow, listenOnLoopback } from "./loopback.mjs";
 
 export { DEMO_ACCOUNTS, SEED_NEWS } from "./seed.mjs";
 
 export const PAGE_ORIGIN = "veldrin://localhost";
 export const DEFAULT_PORT = 47810;
-const HOST = "127.0.0.1";
 
 const apiRoutes = [
   ...healthRoutes,
@@ -163,15 +163,7 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
     });
   });
 
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, HOST, () => {
-      server.off("error", reject);
-      resolve();
-    });
-  });
-  const actualPort = server.address().port;
-
+  const actualPort = await listenOnLoopback(server, port);
   return {
     port: actualPort,
     origin: `http://${HOST}:${actualPort}`,
@@ -179,11 +171,7 @@ export async function startLocalApi({ port = 0, allowedOrigins = [], accessToken
       closed = true;
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
-      return new Promise((resolve) => {
-        server.close(() => resolve());
-        // Hanging scenarios and idle keep-alive connections would hold close() open.
-        server.closeAllConnections();
-      });
+      return closeNow(server);
     },
   };
 }
