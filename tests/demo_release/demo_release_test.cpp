@@ -1,0 +1,187 @@
+// The demo build's pieces fit together: the local web API publishes the build's demo release,
+// which the launcher's own install task fetches over TLS trusting only its compiled-in roots
+// and verifies against the published size and digest; the installed game runs (a window
+// under the test desktop) until it is ended; and the compiled-in update host offers the demo
+// update, whose signature verifies with the compiled-in key.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/json.h"
+#include "demo_release/demo_services.h"
+#include "download/download_manager.h"
+#include "game/game_process_manager.h"
+#include "installation/remote_game_version.h"
+#include "support/fake_app.h"
+#include "updater/launcher_updater.h"
+
+namespace veldrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The payloads of one event, in order.
+std::vector<Json> payloads(testing::FakeApp& app, std::string_view event) {
+  std::vector<Json> found;
+  for (const auto& [name, payload] : app.recorded_events()) {
+    if (name == event) found.push_back(Json::parse(payload));
+  }
+  return found;
+}
+
+// The last payload of the event once `done` holds for it, or null after the time limit.
+Json wait_for(testing::FakeApp& app, std::string_view event,
+              const std::function<bool(const Json&)>& done, std::chrono::seconds limit = 60s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::vector<Json> all = payloads(app, event);
+    if (!all.empty() && done(all.back())) return all.back();
+    std::this_thread::sleep_for(20ms);
+  }
+  return nullptr;
+}
+
+// Whether the X server shows a window of that exact title.
+bool window_titled(const std::string& title) {
+  FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r");
+  if (tree == nullptr) return false;
+  std::string listing;
+  char buffer[4096];
+  while (std::size_t got = fread(buffer, 1, sizeof buffer, tree)) listing.append(buffer, got);
+  pclose(tree);
+  return listing.find("\"" + title + "\"") != std::string::npos;
+}
+
+class DemoRelease : public ::testing::Test {
+ protected:
+  DemoRelease() {
+    std::string folder = (fs::temp_directory_path() / "veldrin-demo-release-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    root = folder;
+  }
+  ~DemoRelease() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  testing::DemoServices services;
+  testing::FakeApp app;
+  fs::path root;
+};
+
+TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
+  ASSERT_EQ(services.failure(), "");
+  std::string answer = testing::http_get(services.api_origin() + "/api/game/version");
+  ASSERT_NE(answer, "");
+  Json published = Json::parse(answer)["data"]["game"];
+  EXPECT_EQ(published, Json::parse(read_file(VELDRIN_DEMO_RELEASE_JSON))["game"]);
+  auto game = installation::read_game_argument(published);
+  ASSERT_TRUE(game) << game.error();
+
+  // The launcher's defaults but a data folder of the test's: the built-in roots decide.
+  download::DownloadDependencies dependencies;
+  dependencies.data_folder = root / "data";
+  fs::create_directories(*dependencies.data_folder);
+  const fs::path folder = root / "Veldrin";
+  Status started = download::start_install(app, host::managed_state<download::DownloadManager>(app),
+                                           folder.string(), *game, dependencies);
+  ASSERT_TRUE(started) << started.error();
+  Json last = wait_for(app, "game-download-progress", [](const Json& p) {
+    return p["state"] == "READY" || p["state"] == "FAILED" || p["state"] == "CANCELLED";
+  });
+  ASSERT_EQ(last["state"], "READY") << last.dump();
+  EXPECT_EQ(last["bytesDownloaded"], game->size);
+  const fs::path program = folder / game->executable;
+  EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  auto launched = game::launch_game(app, host::managed_state<game::GameProcessManager>(app),
+                                    installation::DataFolder(*dependencies.data_folder));
+  ASSERT_TRUE(launched) << launched.error();
+  auto started_game = [](const Json& s) { return s["state"] != "STARTED"; };
+  // Still running a while later, with its window up, so it waits for its window to close.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(wait_for(app, "game-process-status", started_game, 0s), nullptr);
+  EXPECT_TRUE(window_titled("Veldrin"));
+
+  ASSERT_EQ(kill(static_cast<pid_t>(launched->pid), SIGTERM), 0);
+  Json exited = wait_for(app, "game-process-status", started_game, 20s);
+  EXPECT_EQ(exited["state"], "EXITED") << exited.dump();
+  EXPECT_EQ(exited["exitCode"], 0);
+  EXPECT_EQ(exited["gameVersion"], game->version);
+}
+
+// Records the installer start instead of running it.
+struct RecordingStart : platform::InstallerStart {
+  std::vector<platform::InstallerLaunch> launches;
+  Status start(const platform::InstallerLaunch& launch) override {
+    launches.push_back(launch);
+    return ok();
+  }
+};
+
+TEST_F(DemoRelease, TheCompiledInUpdateHostOffersASignedUpdateThatVerifies) {
+  ASSERT_EQ(services.failure(), "");
+  auto updater = host::managed_state<updater::LauncherUpdater>(app);
+  const std::string offered =
+      Json::parse(read_file(VELDRIN_DEMO_RELEASE_JSON))["update"]["version"].get<std::string>();
+
+  auto checked = updater::check_launcher_update(app, updater);
+  ASSERT_TRUE(checked) << checked.error();
+  EXPECT_EQ(checked->state, "AVAILABLE");
+  EXPECT_EQ(checked->available_version, offered);
+
+  // The system store alone does not know the demo CA: the extra roots do the work.
+  updater::UpdaterDependencies system_only = updater::default_updater_dependencies();
+  system_only.trust.pem.clear();
+  auto refused = updater::check_launcher_update(app, updater, system_only);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), updater::kCheckFailedSentence);
+
+  // Downloaded and verified with the compiled-in key, the installer is handed to the start.
+  updater::UpdaterDependencies recorded = updater::default_updater_dependencies();
+  RecordingStart start;
+  recorded.installer_start = &start;
+  recorded.temp_root = root;
+  Status installed = updater::install_launcher_update(app, updater, recorded);
+  ASSERT_TRUE(installed) << installed.error();
+  ASSERT_EQ(start.launches.size(), 1u);
+  const std::string installer =
+      read_file(fs::path(VELDRIN_DEMO_DIR) / ("veldrin-launcher-" + offered + "-setup.exe"));
+  EXPECT_EQ(read_file(start.launches[0].program), installer);
+  EXPECT_EQ(app.exit_status, 0);
+
+  // As in the demo: the Windows installer cannot start here, and the launcher says so.
+  testing::FakeApp demo;
+  updater::UpdaterDependencies real = updater::default_updater_dependencies();
+  real.temp_root = root;
+  Status failed = updater::install_launcher_update(
+      demo, host::managed_state<updater::LauncherUpdater>(demo), real);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), updater::kInstallFailed);
+  std::vector<Json> progress = payloads(demo, "launcher-update-progress");
+  ASSERT_EQ(progress.size(), 4u);
+  EXPECT_EQ(progress[1]["state"], "DOWNLOADING");
+  EXPECT_EQ(progress[1]["downloadedBytes"], installer.size());
+  EXPECT_EQ(progress[1]["totalBytes"], installer.size());
+  EXPECT_EQ(progress[2]["state"], "INSTALLING");
+  EXPECT_EQ(progress[3]["state"], "FAILED");
+  EXPECT_FALSE(demo.exit_status);
+}
+
+}  // namespace
+}  // namespace veldrin
