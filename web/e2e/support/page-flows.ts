@@ -19,6 +19,8 @@ export interface OpenOptions {
   native?: FakeNativeOptions | false;
   configured?: boolean;
   path?: string;
+  // Lets the page's origin show web notifications, as the launcher's host does for its own.
+  grantNotifications?: boolean;
 }
 
 export interface PageFlows {
@@ -45,6 +47,7 @@ export function usePageFlows(name: string): PageFlows {
     secrets,
     async open(options = {}) {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+      if (options.grantNotifications) await context.grantPermissions(["notifications"], { origin: configured.origin });
       const page = await context.newPage();
       const problems: string[] = [];
       page.on("pageerror", (error) => problems.push(error.message));
