@@ -123,7 +123,7 @@ export function ArticleModal({ article, onClose }: { article: NewsArticle | null
   const current = shown.current;
   return (
     <>
-      <CSSTransition in={article !== null} duration={MODAL_MS} classNames="modal-fade">
+      <CSSTransition in={article !== null} duration={MODAL_MS} classNames="overlay-fade">
         <button type="button" class="article-backdrop" aria-label="Close article" onClick={onClose} />
       </CSSTransition>
       <CSSTransition in={article !== null} duration={MODAL_MS} classNames="modal-slide">

@@ -31,7 +31,7 @@ export function LauncherUpdateSection() {
   return (
     <section class="glass update-section" data-testid="launcher-updates">
       <div class="update-head">
-        <div class="update-tile">
+        <div class="settings-tile">
           <ShieldCheck size={18} aria-hidden="true" />
         </div>
         <div class="update-titles">
