@@ -75,6 +75,8 @@ function install(options: FakeNativeOptions) {
     resume_game_download: () => null,
     cancel_game_download: () => null,
     install_launcher_update: () => null,
+    // The host grants web notifications for the launcher's own page.
+    "plugin:notification|is_permission_granted": () => true,
   };
   for (const [name, value] of Object.entries(options.answers ?? {})) answers[name] = () => value;
   window.__fakeNative = fake;

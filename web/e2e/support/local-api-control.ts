@@ -44,6 +44,16 @@ export function controlOf(origin: string) {
         })
       ).body.data as { session: { accessToken: string; refreshToken: string } },
     publishGame: (game: unknown) => call("POST", "/__control/game", { game }),
+    // A call of the API itself with an account's token, as that account's launcher makes it.
+    signed: async (token: string, method: string, path: string, body?: unknown) => {
+      const headers: Record<string, string> = { Authorization: `Bearer ${token}` };
+      if (body !== undefined) headers["Content-Type"] = "application/json";
+      const response = await fetch(origin + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+      return { status: response.status, body: await response.json() };
+    },
+    friendMessage: (from: string, to: string, body: string) => call("POST", "/__control/friends/message", { from, to, body }),
+    register: async (form: { username: string; email: string; displayName: string; password: string }) =>
+      (await call("POST", "/api/auth/register", { ...form, termsAccepted: true })).status,
     analytics: async () =>
       (await call("GET", "/__control/analytics")).body.data as {
         installs: Array<{ userId: string; body: Record<string, unknown> }>;

@@ -9,7 +9,13 @@ import { createSecureSessionStorage } from "../desktop/secure-session-storage";
 import { createWindowControls, type WindowControls } from "../desktop/window-controls";
 import { createAnalyticsTracker, type AnalyticsTracker } from "../analytics/analytics-tracker";
 import type { RandomBytes } from "../analytics/uuid";
+import { createFriendsApi } from "../friends/friends-api";
 import { createFriendsStore, type FriendsState } from "../friends/friends-store";
+import {
+  browserNotifications,
+  createWindowsNotifications,
+  type WindowsNotifications,
+} from "../friends/windows-notifications";
 import { createGameService, type GameService } from "../game/game-service";
 import { createGameStore, type GameState } from "../game/game-store";
 import { createNavigationStore, type NavigationState } from "../navigation/navigation-store";
@@ -29,6 +35,7 @@ export interface Services {
   gameService: GameService;
   updates: LauncherUpdateService;
   tracker: AnalyticsTracker;
+  windowsNotifications: WindowsNotifications;
   news: NewsApi;
   game: PageStore<GameState>;
   session: PageStore<SessionState>;
@@ -77,6 +84,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     },
     timers,
   );
+  const friends = createFriendsStore({ api: createFriendsApi(api), tracker, session });
   return {
     api,
     account,
@@ -86,11 +94,12 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     gameService,
     updates: createLauncherUpdateService(bridge),
     tracker,
+    windowsNotifications: createWindowsNotifications({ bridge, storage, notifications: browserNotifications }),
     news: createNewsApi(api),
     game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),
     session,
     navigation: createNavigationStore(),
-    friends: createFriendsStore(),
+    friends,
     startup,
   };
 }

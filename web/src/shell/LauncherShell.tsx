@@ -1,6 +1,7 @@
 import "./shell.css";
 import { AnalyticsSession } from "../analytics/AnalyticsSession";
 import { useServices } from "../app/services";
+import { FriendsWatcher } from "../friends/FriendsWatcher";
 import type { PageId } from "../navigation/navigation-store";
 import { DashboardPage } from "../pages/DashboardPage";
 import { GamePage } from "../pages/GamePage";
@@ -45,6 +46,7 @@ export function LauncherShell() {
   return (
     <div class="launcher-shell">
       <AnalyticsSession />
+      <FriendsWatcher />
       <QuitBlockedToast />
       <WindowHeader />
       <div class="shell-body">
