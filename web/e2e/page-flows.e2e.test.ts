@@ -171,9 +171,10 @@ describe("the shell", () => {
     const page = await signedIn();
     const current = () => page.locator(".page-column").getAttribute("data-page");
     for (const [label, id] of [["Game", "game"], ["Patch Notes", "patches"], ["News", "news"], ["Settings", "settings"], ["Dashboard", "dashboard"]]) {
-      await page.getByRole("button", { name: label, exact: true }).click();
+      const entry = shell(page).getByRole("button", { name: label, exact: true });
+      await entry.click();
       expect(await current()).toBe(id);
-      expect(await page.getByRole("button", { name: label, exact: true }).getAttribute("class")).toContain("nav-item-active");
+      expect(await entry.getAttribute("class")).toContain("nav-item-active");
     }
     const panel = page.locator(".overlay-panel");
     await page.getByRole("button", { name: "Notifications" }).click();
