@@ -1,6 +1,7 @@
 // The composition root: every store and service of the page, wired to its dependencies once.
 import { createContext } from "preact";
 import { useContext } from "preact/hooks";
+import { createAdminApi, type AdminApi } from "../admin/admin-api";
 import { createAccountApi, type AccountApi } from "../api/account-api";
 import { createWebApiClient, type WebApiClient } from "../api/web-api-client";
 import { API_BASE_SETTING, LAUNCHER_VERSION, PLATFORM } from "../build-constants";
@@ -35,6 +36,7 @@ export interface Services {
   gameService: GameService;
   updates: LauncherUpdateService;
   tracker: AnalyticsTracker;
+  admin: AdminApi;
   windowsNotifications: WindowsNotifications;
   news: NewsApi;
   game: PageStore<GameState>;
@@ -94,6 +96,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     gameService,
     updates: createLauncherUpdateService(bridge),
     tracker,
+    admin: createAdminApi(api),
     windowsNotifications: createWindowsNotifications({ bridge, storage, notifications: browserNotifications }),
     news: createNewsApi(api),
     game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),

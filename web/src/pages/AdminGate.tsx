@@ -1,15 +1,7 @@
 import "../shell/shell.css";
+import { ControlCenter } from "../admin/ControlCenter";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
-import { PageFrame } from "./PageFrame";
-
-function ControlCenter() {
-  return (
-    <div class="control-center">
-      <PageFrame eyebrow="Veldrin administration" title="Control Center" />
-    </div>
-  );
-}
 
 export function AdminGate() {
   const { session } = useServices();

@@ -1,0 +1,93 @@
+// The pieces the three publish forms share. The engine's own form checks (required, length,
+// pattern, URL, minimum) hold the submit back; the page adds none of its own.
+import type { ComponentChildren } from "preact";
+import { LoaderCircle, Save } from "lucide-preact";
+
+type KeysOf<F, T> = { [K in keyof F]: F[K] extends T ? K : never }[keyof F];
+const targetOf = (event: Event) => event.currentTarget as HTMLInputElement;
+
+export interface FormProps<F> {
+  value: F;
+  onChange: (value: F) => void;
+  saving: boolean;
+  onSubmit: () => void;
+}
+
+// Binds controls to one key of the form value each, named after it; values go out exactly as
+// typed.
+export function binder<F>(value: F, onChange: (value: F) => void) {
+  const set = (key: keyof F, next: unknown) => onChange({ ...value, [key]: next });
+  return {
+    text: (key: KeysOf<F, string>) => ({
+      name: String(key),
+      value: value[key] as string,
+      onInput: (event: Event) => set(key, targetOf(event).value),
+    }),
+    choice: (key: KeysOf<F, string>) => ({
+      name: String(key),
+      value: value[key] as string,
+      onChange: (event: Event) => set(key, targetOf(event).value),
+    }),
+    check: (key: KeysOf<F, boolean>) => ({
+      name: String(key),
+      checked: value[key] as boolean,
+      onChange: (event: Event) => set(key, targetOf(event).checked),
+    }),
+    // Shows empty while the value is 0; anything but a number typed counts as 0.
+    count: (key: KeysOf<F, number>) => ({
+      name: String(key),
+      value: value[key] === 0 ? "" : String(value[key]),
+      onInput: (event: Event) => {
+        const typed = targetOf(event).valueAsNumber;
+        set(key, Number.isNaN(typed) ? 0 : typed);
+      },
+    }),
+  };
+}
+
+export function Field(props: { label: string; wide?: boolean; children: ComponentChildren }) {
+  return (
+    <label class={`cc-field${props.wide ? " cc-field-wide" : ""}`}>
+      <span class="cc-field-label">{props.label}</span>
+      {props.children}
+    </label>
+  );
+}
+
+export function Check(props: { label: string; name: string; checked: boolean; onChange: (event: Event) => void }) {
+  return (
+    <label class="cc-check">
+      <input type="checkbox" name={props.name} checked={props.checked} onChange={props.onChange} />
+      {props.label}
+    </label>
+  );
+}
+
+export function FormFrame(props: {
+  hint?: string;
+  saving: boolean;
+  saveLabel: string;
+  checks: ComponentChildren;
+  onSubmit: () => void;
+  children: ComponentChildren;
+}) {
+  return (
+    <form
+      class="cc-form"
+      onSubmit={(event) => {
+        event.preventDefault();
+        props.onSubmit();
+      }}
+    >
+      {props.hint !== undefined && <p class="cc-hint">{props.hint}</p>}
+      <div class="cc-fields">{props.children}</div>
+      <div class="cc-form-end">
+        <div class="cc-checks">{props.checks}</div>
+        <button type="submit" class="action-primary" disabled={props.saving}>
+          {props.saving ? <LoaderCircle size={16} class="spin" aria-hidden="true" /> : <Save size={16} aria-hidden="true" />}
+          {props.saveLabel}
+        </button>
+      </div>
+    </form>
+  );
+}
