@@ -14,7 +14,7 @@ const adminRequests = async () =>
 async function controlCenter(): Promise<Page> {
   const page = await flows.open({ path: "/admin" });
   await signIn(page, admin.username, admin.password, false);
-  await page.getByRole("heading", { name: "Control Center" }).waitFor();
+  await page.getByRole("heading", { name: "Control Center", exact: true }).waitFor();
   return page;
 }
 

@@ -247,7 +247,7 @@ describe("the administration route", () => {
     const page = await open({ path });
     const { password } = DEMO_ACCOUNTS.find((known) => known.username === account)!;
     await signIn(page, account, password, false);
-    await page.getByRole("heading", { name: heading }).waitFor();
+    await page.getByRole("heading", { name: heading, exact: true }).waitFor();
     expect(await page.locator("header[data-drag-region]").count()).toBe(0);
   });
 
