@@ -3,6 +3,7 @@
 // three string keys once each or an array of exactly three strings. What it accepts is
 // written back and read again unchanged.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,6 @@
 namespace {
 
 using veldrin::fuzz::ModelDocument;
-using veldrin::fuzz::ModelValue;
 
 constexpr std::array<std::string_view, 3> kKeys = {"version", "installPath", "executable"};
 
@@ -24,24 +24,14 @@ std::optional<std::array<std::string, 3>> model_fields(std::string_view text) {
   std::optional<ModelDocument> document = veldrin::fuzz::read_json_model(text);
   if (!document || document->depth > veldrin::kMaxJsonNesting) return std::nullopt;
   std::array<std::string, 3> fields;
-  if (document->kind == ModelValue::Kind::kArray) {
-    if (document->elements.size() != 3) return std::nullopt;
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (document->elements[i].kind != ModelValue::Kind::kString) return std::nullopt;
-      fields[i] = document->elements[i].text;
-    }
+  if (auto elements = veldrin::fuzz::string_elements(*document, 3)) {
+    std::copy(elements->begin(), elements->end(), fields.begin());
     return fields;
   }
-  if (document->kind != ModelValue::Kind::kObject) return std::nullopt;
   for (std::size_t i = 0; i < 3; ++i) {
-    int seen = 0;
-    for (const auto& [key, value] : document->members) {
-      if (key != kKeys[i]) continue;
-      ++seen;
-      if (value.kind != ModelValue::Kind::kString) return std::nullopt;
-      fields[i] = value.text;
-    }
-    if (seen != 1) return std::nullopt;
+    auto member = veldrin::fuzz::single_string_member(*document, kKeys[i]);
+    if (!member) return std::nullopt;
+    fields[i] = std::move(*member);
   }
   return fields;
 }

@@ -277,4 +277,34 @@ inline std::optional<ModelDocument> read_json_model(std::string_view text) {
   return JsonModel(text).read();
 }
 
+// The text of the outermost object's member named key, when it occurs once and is a string.
+inline std::optional<std::string> single_string_member(const ModelDocument& document,
+                                                       std::string_view key) {
+  if (document.kind != ModelValue::Kind::kObject) return std::nullopt;
+  std::optional<std::string> text;
+  int seen = 0;
+  for (const auto& [name, value] : document.members) {
+    if (name != key) continue;
+    ++seen;
+    if (value.kind != ModelValue::Kind::kString) return std::nullopt;
+    text = value.text;
+  }
+  if (seen != 1) return std::nullopt;
+  return text;
+}
+
+// The texts of an outermost array of exactly count strings.
+inline std::optional<std::vector<std::string>> string_elements(const ModelDocument& document,
+                                                               std::size_t count) {
+  if (document.kind != ModelValue::Kind::kArray || document.elements.size() != count) {
+    return std::nullopt;
+  }
+  std::vector<std::string> texts;
+  for (const ModelValue& element : document.elements) {
+    if (element.kind != ModelValue::Kind::kString) return std::nullopt;
+    texts.push_back(element.text);
+  }
+  return texts;
+}
+
 }  // namespace veldrin::fuzz

@@ -13,28 +13,12 @@
 namespace {
 
 using veldrin::fuzz::ModelDocument;
-using veldrin::fuzz::ModelValue;
 
 std::optional<std::string> model_token(std::string_view text) {
   std::optional<ModelDocument> document = veldrin::fuzz::read_json_model(text);
   if (!document) return std::nullopt;
-  if (document->kind == ModelValue::Kind::kArray) {
-    if (document->elements.size() != 1 || document->elements[0].kind != ModelValue::Kind::kString) {
-      return std::nullopt;
-    }
-    return document->elements[0].text;
-  }
-  if (document->kind != ModelValue::Kind::kObject) return std::nullopt;
-  std::optional<std::string> token;
-  int seen = 0;
-  for (const auto& [key, value] : document->members) {
-    if (key != "refreshToken") continue;
-    ++seen;
-    if (value.kind != ModelValue::Kind::kString) return std::nullopt;
-    token = value.text;
-  }
-  if (seen != 1) return std::nullopt;
-  return token;
+  if (auto elements = veldrin::fuzz::string_elements(*document, 1)) return (*elements)[0];
+  return veldrin::fuzz::single_string_member(*document, "refreshToken");
 }
 
 }  // namespace
