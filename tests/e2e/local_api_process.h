@@ -1,0 +1,28 @@
+#pragma once
+// The local web API (tools/local-api) as a child of the test, on the port the test build's
+// page is built for.
+
+#include <string>
+
+namespace veldrin::e2e {
+
+class LocalApiProcess {
+ public:
+  // Starts node on the source tree's server on 127.0.0.1:port and waits for /api/health.
+  LocalApiProcess(const std::string& source_dir, int port);
+  // Ends the server; it also ends with the test process, should the test die first.
+  ~LocalApiProcess();
+  LocalApiProcess(const LocalApiProcess&) = delete;
+  LocalApiProcess& operator=(const LocalApiProcess&) = delete;
+
+  // "" once the server answers; else why it does not.
+  const std::string& failure() const { return failure_; }
+  const std::string& origin() const { return origin_; }
+
+ private:
+  int pid_ = 0;
+  std::string origin_;
+  std::string failure_;
+};
+
+}  // namespace veldrin::e2e
