@@ -1,6 +1,7 @@
 // The yardstick: a bare GTK window with a default WebKitGTK webview that loads the same
-// embedded page from the same scheme, and prints the wall-clock time in nanoseconds once a
-// script has run in the loaded page, then ends ("idle" as argument: stays open instead).
+// embedded page from the same scheme, and prints "answered <ns>", the wall-clock time once a
+// script has run in the loaded page, then ends. As argument, "paint": the time instead of the
+// page's first contentful paint; "idle": stays open instead of ending.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -43,26 +44,43 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 bool stay_idle = false;
+bool first_paint = false;
+
+// The engine's first-contentful-paint mark, as wall-clock milliseconds.
+constexpr const char* kFirstPaint = R"(
+const entry = await new Promise((done) => {
+  new PerformanceObserver((list, observer) => {
+    observer.disconnect();
+    done(list.getEntries()[0]);
+  }).observe({type: 'paint', buffered: true});
+});
+return performance.timeOrigin + entry.startTime;
+)";
 
 void on_answer(GObject* web_view, GAsyncResult* result, gpointer) {
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(web_view),
                                                                           result, nullptr);
-  std::printf("answered %lld\n", now_ns());
+  long long answered = now_ns();
+  if (first_paint && value != nullptr) {
+    answered = static_cast<long long>(jsc_value_to_double(value) * 1e6);
+  }
+  std::printf("answered %lld\n", answered);
   std::fflush(stdout);
   if (!stay_idle) _exit(value != nullptr ? 0 : 1);
 }
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(web_view, "return await Promise.resolve(1);", -1,
-                                                 nullptr, nullptr, nullptr, nullptr, on_answer,
-                                                 nullptr);
+  webkit_web_view_call_async_javascript_function(
+      web_view, first_paint ? kFirstPaint : "return await Promise.resolve(1);", -1, nullptr,
+      nullptr, nullptr, nullptr, on_answer, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   stay_idle = argc > 1 && std::string(argv[1]) == "idle";
+  first_paint = argc > 1 && std::string(argv[1]) == "paint";
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "veldrin", serve, nullptr, nullptr);

@@ -1,6 +1,12 @@
 // The launcher as it starts (same host, same set-up, same page), which prints the wall-clock
-// time in nanoseconds once its page has had the first answer to "launcher_health", then ends.
+// time in nanoseconds of a start-up mark, then ends:
+//   (no argument)  "answered <ns> <health>" once the page has had its first "launcher_health"
+//   sign-in        "painted <ns>" at the page's first contentful paint (the checklist),
+//                  "checked <ns>" once the checklist is drawn complete, then "answered <ns>"
+//                  once the sign-in form is drawn (needs a build with the web API's address,
+//                  the API running and no saved session)
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/executable/run.h"
@@ -9,36 +15,86 @@
 
 namespace {
 
+// A task queued from a frame callback runs once that frame is painted, so Date.now() there is
+// the time the page first shows what the test saw laid out.
+constexpr const char* kSignInMarks = R"(
+const frame = () => new Promise((done) => requestAnimationFrame(done));
+const painted = () =>
+  new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(Date.now()), 0)));
+const whenPainted = async (shown) => {
+  while (!shown()) {
+    const failed = document.querySelector('.startup-actions');
+    if (failed) throw new Error('the start-up checklist failed: ' + document.body.innerText);
+    await frame();
+  }
+  return painted();
+};
+const checked = await whenPainted(() => {
+  const rows = [...document.querySelectorAll('[data-row]')];
+  return rows.length > 0 && rows.every((row) => ['complete', 'skipped'].includes(row.dataset.state));
+});
+const drawn = await whenPainted(() => {
+  const field = document.querySelector('input[name="identifier"]');
+  return field !== null && field.getBoundingClientRect().width > 0;
+});
+const [paint] = performance.getEntriesByName('first-contentful-paint');
+return [performance.timeOrigin + paint.startTime, checked, drawn];
+)";
+
+constexpr const char* kHealth =
+    "return JSON.stringify(await window.__VELDRIN_HOST__.invoke('launcher_health'));";
+
+bool sign_in_mode = false;
+
 long long now_ns() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+long long page_ms_to_ns(JSCValue* marks, guint index) {
+  JSCValue* mark = jsc_value_object_get_property_at_index(marks, index);
+  const double ms = jsc_value_to_double(mark);
+  g_object_unref(mark);
+  return static_cast<long long>(ms * 1e6);
+}
+
 void on_answer(GObject* web_view, GAsyncResult* result, gpointer app) {
+  GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(web_view),
-                                                                          result, nullptr);
-  long long answered = now_ns();
-  bool healthy = value != nullptr && jsc_value_is_string(value);
-  if (healthy) {
+                                                                          result, &error);
+  const long long answered = now_ns();
+  bool measured = false;
+  if (sign_in_mode && value != nullptr && jsc_value_is_array(value)) {
+    std::printf("painted %lld\nchecked %lld\nanswered %lld\n", page_ms_to_ns(value, 0),
+                page_ms_to_ns(value, 1), page_ms_to_ns(value, 2));
+    measured = true;
+  } else if (!sign_in_mode && value != nullptr && jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
     std::printf("answered %lld %s\n", answered, text);
     g_free(text);
+    measured = true;
   }
-  static_cast<veldrin::host::gtk::GtkApp*>(app)->end_process(healthy ? 0 : 1);
+  if (error != nullptr) {
+    std::fprintf(stderr, "probe: %s\n", error->message);
+    g_error_free(error);
+  }
+  if (value != nullptr) g_object_unref(value);
+  std::fflush(stdout);
+  static_cast<veldrin::host::gtk::GtkApp*>(app)->end_process(measured ? 0 : 1);
 }
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer app) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  const char* body =
-      "return JSON.stringify(await window.__VELDRIN_HOST__.invoke('launcher_health'));";
-  webkit_web_view_call_async_javascript_function(web_view, body, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, on_answer, app);
+  webkit_web_view_call_async_javascript_function(web_view, sign_in_mode ? kSignInMarks : kHealth,
+                                                 -1, nullptr, nullptr, nullptr, nullptr, on_answer,
+                                                 app);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
   veldrin::host::install_fatal_terminate_handler();
   veldrin::host::AppBuilder builder = veldrin::app::make_launcher_builder(false);
   auto context = veldrin::host::build_context_on_thread(
@@ -46,6 +102,15 @@ int main() {
   auto app = veldrin::host::gtk::GtkApp::launch(std::move(builder), std::move(context));
   if (!app) return 101;
   g_signal_connect((*app)->web_view(), "load-changed", G_CALLBACK(on_load_changed), *app);
+  // A checklist that never ends must not hang the benchmark.
+  g_timeout_add_seconds(
+      60,
+      [](gpointer app) -> gboolean {
+        std::fprintf(stderr, "probe: no answer within 60 s\n");
+        static_cast<veldrin::host::gtk::GtkApp*>(app)->end_process(1);
+        return G_SOURCE_REMOVE;
+      },
+      *app);
   gtk_main();
   return 1;
 }
