@@ -61,6 +61,14 @@ std::filesystem::path join_relative_text(const std::filesystem::path& base,
   return joined;
 }
 
-std::string path_to_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+std::string path_to_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Windows paths are UTF-16 units.
+  const std::wstring& units = path.native();
+  return utf16_to_valid_utf8(std::u16string(units.begin(), units.end()));
+#else
+  return to_valid_utf8(path.native());
+#endif
+}
 
 }  // namespace veldrin::filesystem

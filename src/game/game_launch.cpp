@@ -5,6 +5,7 @@
 #include "common/locked.h"
 #include "game/game_process_manager.h"
 #include "host/fatal.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace veldrin::game {
@@ -59,9 +60,8 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   if (!record) return fail(record.error());
   Result<fs::path> executable = installation::resolve_saved_executable(*record);
   if (!executable) return fail(executable.error());
-  std::error_code error;
-  fs::path working_folder = fs::canonical(record->install_path, error);
-  if (error) return fail(installation::kInstallationUnavailable);
+  std::optional<fs::path> working_folder = platform::canonical_path(record->install_path);
+  if (!working_folder) return fail(installation::kInstallationUnavailable);
 
   Result<bool> admitted = with_lock(manager->mutex, kGameProcessManagerUnavailable, [&] {
     if (manager->running) return false;
@@ -71,7 +71,7 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   if (!admitted) return fail(admitted.error());
   if (!*admitted) return fail(kGameAlreadyRunning);
 
-  std::optional<std::uint32_t> pid = platform::spawn_game_process(*executable, working_folder);
+  std::optional<std::uint32_t> pid = platform::spawn_game_process(*executable, *working_folder);
   if (!pid) {
     clear_running(*manager);
     return fail(kGameNotStarted);

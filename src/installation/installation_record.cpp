@@ -8,6 +8,7 @@
 #include "filesystem/text_file.h"
 #include "installation/safe_path.h"
 #include "platform/app_data_folder.h"
+#include "platform/file_system.h"
 
 namespace veldrin::installation {
 
@@ -18,10 +19,9 @@ namespace {
 constexpr std::array<const char*, 3> kRecordKeys = {"version", "installPath", "executable"};
 
 Result<fs::path> canonical_path(const fs::path& path) {
-  std::error_code error;
-  fs::path resolved = fs::canonical(path, error);
-  if (error) return fail("unavailable");
-  return resolved;
+  std::optional<fs::path> resolved = platform::canonical_path(path);
+  if (!resolved) return fail("unavailable");
+  return *resolved;
 }
 
 }  // namespace
@@ -124,9 +124,7 @@ Result<fs::path> resolve_saved_executable(const GameInstallMetadata& record) {
   Result<fs::path> executable =
       canonical_path(filesystem::join_relative_text(*folder, record.executable));
   if (!executable) return fail(kExecutableMissing);
-  std::error_code error;
-  if (!filesystem::path_starts_with(*executable, *folder) ||
-      !fs::is_regular_file(*executable, error)) {
+  if (!filesystem::path_starts_with(*executable, *folder) || !platform::path_is_file(*executable)) {
     return fail(kExecutableUnavailable);
   }
   return *executable;

@@ -10,12 +10,12 @@ namespace veldrin::platform {
 inline constexpr const char* kLauncherDataUnavailable = "Launcher data directory is unavailable.";
 inline constexpr const char* kApplicationIdentifier = "com.veldrin.launcher";
 
-// $XDG_DATA_HOME when absolute, else $HOME/.local/share, else the passwd home's
-// .local/share, joined with the identifier. Fails with kLauncherDataUnavailable. Any thread.
-// Nothing is created.
+// Linux: $XDG_DATA_HOME when absolute, else $HOME/.local/share, else the passwd home's
+// .local/share; Windows: the roaming application-data known folder. Joined with the
+// identifier. Fails with kLauncherDataUnavailable. Any thread. Nothing is created.
 Result<std::filesystem::path> launcher_data_folder();
 
-// The same rule over given values (null or empty = unset); for tests.
+// The Linux rule over given values (null or empty = unset); for tests.
 Result<std::filesystem::path> launcher_data_folder_from(const char* xdg_data_home, const char* home,
                                                         const char* passwd_home);
 

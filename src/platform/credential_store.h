@@ -1,6 +1,7 @@
 #pragma once
 // The user's credential store: one secret text per fixed address (service and user name).
-// The Linux implementation keeps it in the Secret Service keyring; unit tests use a double.
+// The Linux implementation keeps it in the Secret Service keyring, the Windows one in the
+// Credential Manager; unit tests use a double.
 // Calls block until the store answers; they may run on any one thread at a time.
 
 #include <optional>
@@ -42,5 +43,16 @@ class CredentialStore {
 
 // The Secret Service store of the session bus, shared by the process.
 CredentialStore& secret_service_credential_store();
+
+// Windows: the Credential Manager. One generic credential whose target name is the user, a
+// dot and the service, persisted for the enterprise, its secret the text as UTF-16LE without
+// a terminator; open() always succeeds. A text over 2560 bytes of UTF-16 (or not UTF-8) is
+// refused without writing; a rewritten credential keeps its own user name, comment and
+// alias, a new one has the address's user name. A blob of odd size or not UTF-16 reads as
+// nothing.
+CredentialStore& credential_manager_store();
+
+// The store of the system the launcher runs on: one of the two above.
+CredentialStore& system_credential_store();
 
 }  // namespace veldrin::platform

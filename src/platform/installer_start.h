@@ -27,4 +27,8 @@ class InstallerStart {
 // on Windows; a Windows program cannot be executed here, so its start fails.
 InstallerStart& detached_installer_start();
 
+// Windows: the shell's "open" of the program with the parameter text, no working folder,
+// shown normally (ShellExecuteW). Fails when the shell reports that it started nothing.
+InstallerStart& shell_installer_start();
+
 }  // namespace veldrin::platform

@@ -71,15 +71,15 @@ Status clear_auth_session(platform::CredentialStore& store) {
 }
 
 Result<std::optional<StoredAuthSession>> read_auth_session() {
-  return read_auth_session(platform::secret_service_credential_store());
+  return read_auth_session(platform::system_credential_store());
 }
 
 Status store_auth_session(const StoredAuthSession& session) {
-  return store_auth_session(session, platform::secret_service_credential_store());
+  return store_auth_session(session, platform::system_credential_store());
 }
 
 Status clear_auth_session() {
-  return clear_auth_session(platform::secret_service_credential_store());
+  return clear_auth_session(platform::system_credential_store());
 }
 
 }  // namespace veldrin::session

@@ -58,6 +58,18 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return resolved;
+}
+
+bool path_is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
   struct statx own {};
   if (statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &own) != 0) return std::nullopt;

@@ -186,4 +186,6 @@ CredentialStore& secret_service_credential_store() {
   return store;
 }
 
+CredentialStore& system_credential_store() { return secret_service_credential_store(); }
+
 }  // namespace veldrin::platform
