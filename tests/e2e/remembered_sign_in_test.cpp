@@ -126,7 +126,6 @@ TEST_F(RememberedSignIn, SignsInThroughTheFormAndTheNextStartRenewsTheSavedSessi
   std::string first_token;
   {
     Driver driver;
-    ASSERT_TRUE(driver.ready()) << "the driver did not come up";
     std::string failure;
     std::optional<Session> session = Session::start(driver, &failure);
     ASSERT_TRUE(session) << failure;
@@ -178,7 +177,6 @@ TEST_F(RememberedSignIn, SignsInThroughTheFormAndTheNextStartRenewsTheSavedSessi
   const size_t seen_before_restart = api_requests(api).size();
   {
     Driver driver;
-    ASSERT_TRUE(driver.ready()) << "the driver did not come up";
     std::string failure;
     std::optional<Session> session = Session::start(driver, &failure);
     ASSERT_TRUE(session) << failure;

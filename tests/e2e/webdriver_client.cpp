@@ -146,6 +146,10 @@ bool Driver::stop() {
 }
 
 std::optional<Session> Session::start(const Driver& driver, std::string* failure) {
+  if (!driver.ready()) {
+    *failure = "the driver did not come up";
+    return std::nullopt;
+  }
   Json capabilities = {
       {"capabilities",
        {{"alwaysMatch",

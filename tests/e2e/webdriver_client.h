@@ -51,7 +51,8 @@ class Driver {
 // reference that find() gives.
 class Session {
  public:
-  // Starts the launcher through the driver; nullopt with the driver's answer in *failure.
+  // Starts the launcher through the driver; nullopt with why in *failure (the driver is not
+  // up, or its answer).
   static std::optional<Session> start(const Driver& driver, std::string* failure);
 
   Reply command(const std::string& method, const std::string& path,

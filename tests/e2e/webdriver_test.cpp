@@ -1,10 +1,9 @@
 // The automation build started by WebKitWebDriver answers "launcher_health" from its page.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "support/private_bus.h"
 #include "webdriver_client.h"
 
 namespace veldrin::e2e {
@@ -12,26 +11,18 @@ namespace {
 
 TEST(WebDriver, DrivesTheLauncherPageAndGetsItsHealth) {
   if (std::string missing = missing_desktop(); !missing.empty()) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << missing << " under CI";
+    if (testing::running_under_ci()) FAIL() << missing << " under CI";
     GTEST_SKIP() << missing;
   }
-
-  // The launcher started by the driver inherits a private home.
-  char pattern[] = "/tmp/veldrin-e2e-XXXXXX";
-  std::string home = mkdtemp(pattern);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-
-  struct RemovedAtEnd {
-    std::string path;
-    ~RemovedAtEnd() { std::filesystem::remove_all(path); }
-  } removed{home};  // after the driver and the launcher have gone
+  // The launcher started by the driver inherits a private home and bus, whose keyring answers
+  // the page's session check instead of one that the desktop's bus would start in the real home.
+  std::string error;
+  if (!testing::start_private_keyring(&error)) {
+    if (testing::running_under_ci()) FAIL() << "keyring: " << error;
+    GTEST_SKIP() << "keyring: " << error;
+  }
 
   Driver driver;
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
   std::string failure;
   std::optional<Session> session = Session::start(driver, &failure);
   ASSERT_TRUE(session) << failure;
