@@ -11,9 +11,11 @@ namespace veldrin::platform {
 std::uint32_t current_process_id();
 
 // Starts the program with no arguments in the working folder, with the launcher's
-// environment and standard streams; no other descriptor is passed on, and the signal mask
-// and signal dispositions are the defaults. Gives the process id, or nothing when the
-// program could not be started (nothing is left running then).
+// environment and standard streams. On Linux no other descriptor is passed on, and the
+// signal mask and signal dispositions are the defaults; on Windows the command line is the
+// quoted program path alone and the handles the launcher marked inheritable pass, as the
+// system does by default. Gives the process id, or nothing when the program could not be
+// started (nothing is left running then).
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
                                                 const std::filesystem::path& working_folder);
 
@@ -23,7 +25,8 @@ struct ProcessExit {
   std::int32_t code = 0;  // exit status, or the negative signal number when killed
 };
 
-// Blocks without a time limit until the child ends and reaps it. Call once per child.
+// Blocks without a time limit until the child ends and reaps it (on Windows: closes the
+// handle kept since the start). Call once per child started by spawn_game_process.
 ProcessExit wait_for_process(std::uint32_t pid);
 
 }  // namespace veldrin::platform
