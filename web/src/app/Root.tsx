@@ -5,7 +5,7 @@ import { StartupScreen } from "../startup/StartupScreen";
 import { useStore } from "../stores/use-store";
 import { useServices } from "./services";
 
-const STARTUP_LEAVE_MS = 200;
+const STARTUP_LEAVE_MS = 120;
 
 // The start-up checklist first; once it has left completely, the session gate for the rest of
 // the page's life.

@@ -51,6 +51,8 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
   const isSubmitting = useStore(session, (state) => state.isSubmitting);
   const [tab, setTab] = useState<Tab>("signin");
   const [shownTab, setShownTab] = useState<Tab>("signin");
+  // Only a tab change fades the form in; the first form is there at once.
+  const [switched, setSwitched] = useState(false);
   const [showPassword, setShowPassword] = useState(false);
   const registering = shownTab === "register";
 
@@ -166,10 +168,13 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
           <CSSTransition
             key={shownTab}
             in={tab === shownTab}
-            appear
+            appear={switched}
             duration={TAB_SWITCH_MS}
             classNames="auth-form-switch"
-            onExited={() => setShownTab(tab)}
+            onExited={() => {
+              setSwitched(true);
+              setShownTab(tab);
+            }}
           >
             <form class="auth-form" onSubmit={submit} data-form={shownTab}>
               {registering ? (
