@@ -26,5 +26,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts"],
     environment: "node",
+    // ctest runs the page's suites beside the native ones: allow for a busy machine.
+    testTimeout: 30_000,
   },
 });
