@@ -1,0 +1,176 @@
+// bench/install's "through the page" helper:
+//   install_page_bench <folder>
+// With the local web API already on 127.0.0.1:47810 publishing the archive, it starts the
+// automation launcher, signs in, and installs from the game page into <folder> (typed into
+// the real folder dialog). It prints the install's wall time as the page saw it, the web
+// process's CPU time during the install beside the same time of the idle page, the progress
+// events the page received, and the in-page round trip of launcher_health, asked about four
+// times a second while the install runs.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher_page.h"
+#include "support/private_bus.h"
+#include "webdriver_client.h"
+#include "x_desktop.h"
+
+namespace veldrin::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+Json run(const Session& session, const std::string& script, bool async = false) {
+  Json body = {{"script", script}, {"args", Json::array()}};
+  return session.command("POST", async ? "/execute/async" : "/execute/sync", &body).body["value"];
+}
+
+// User and system CPU seconds of the launcher's web processes (its WebKitWebProcess children).
+double web_process_cpu(int launcher) {
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (line.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) != 0) continue;
+    char state = 0;
+    int parent = 0;
+    unsigned long user = 0, system = 0;
+    // After the name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime.
+    if (std::sscanf(line.c_str() + close + 1, " %c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                    &state, &parent, &user, &system) == 4 &&
+        parent == launcher) {
+      total += static_cast<double>(user + system) / ticks;
+    }
+  }
+  return total;
+}
+
+// One in-page round trip of launcher_health, and the shown state after it.
+constexpr const char* kHealthRoundTrip =
+    "const done = arguments[arguments.length - 1];"
+    "const start = performance.now();"
+    "const shown = () => document.querySelector('.game-page').dataset.shownState;"
+    "window.__VELDRIN_HOST__.invoke('launcher_health')"
+    "  .then(() => done({ms: performance.now() - start, shown: shown()}),"
+    "        () => done({ms: -1, shown: shown()}));";
+
+int bench(const std::string& folder) {
+  std::string error;
+  if (std::string missing = missing_desktop(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
+  if (!testing::start_private_keyring(&error)) {
+    std::fprintf(stderr, "keyring: %s\n", error.c_str());
+    return 1;
+  }
+  Driver driver;
+  std::optional<Session> session;
+  if (driver.ready()) session = Session::start(driver, &error);
+  if (!session) {
+    std::fprintf(stderr, "no WebDriver session: %s\n", error.c_str());
+    return 1;
+  }
+  if (std::string failed = sign_in(*session, "demo_player", "VeldrinDemo2026"); !failed.empty()) {
+    std::fprintf(stderr, "%s\n", failed.c_str());
+    return 1;
+  }
+  session->click(session->find_xpath(
+      "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']"));
+  const std::string install = session->wait_for_xpath(
+      "//div[@class='game-page']//button[normalize-space(.)='Choose location & install']",
+      seconds(30));
+  if (install.empty()) {
+    std::fprintf(stderr, "no install button:\n%s\n", session->page_text().c_str());
+    return 1;
+  }
+  // The page's own subscription stays the page's; this one only counts what arrives.
+  run(*session,
+      "window.__events = 0;"
+      "window.__VELDRIN_HOST__.listen('game-download-progress', () => { window.__events++; });");
+  // The idle page's own cost (spinners, timers) over a while, to set beside the install's.
+  const int launcher = driver.launcher_pid();
+  const double idle_cpu_start = web_process_cpu(launcher);
+  const auto idle_start = Clock::now();
+  std::this_thread::sleep_for(seconds(5));
+  const double idle_rate = (web_process_cpu(launcher) - idle_cpu_start) /
+                           std::chrono::duration<double>(Clock::now() - idle_start).count();
+
+  session->click(install);
+  TopWindow dialog = wait_for_window_titled("Choose Veldrin installation folder", seconds(15));
+  // A leading "/" opens the dialog's location entry; keys typed before it shows are lost.
+  if (dialog.id == 0 || !type_into(dialog, "/")) {
+    std::fprintf(stderr,
+                 dialog.id == 0 ? "no folder dialog\n" : "the folder dialog took no focus\n");
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  type_into(dialog, folder.substr(1));
+  const double cpu_start = web_process_cpu(launcher);
+  const auto start = Clock::now();
+  press_key(dialog, "Return");
+
+  std::vector<double> health;
+  std::string shown;
+  // Asked a few times a second: each WebDriver script costs the web process time too.
+  for (;;) {
+    Json answer = run(*session, kHealthRoundTrip, true);
+    if (answer["ms"].is_number() && answer["ms"].get<double>() >= 0) {
+      health.push_back(answer["ms"].get<double>());
+    }
+    shown = answer["shown"].is_string() ? answer["shown"].get<std::string>() : "";
+    if (shown == "READY" || shown == "FAILED" || shown == "CANCELLED" || shown == "BROKEN") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = web_process_cpu(launcher) - cpu_start;
+  const int events = run(*session, "return window.__events;").get<int>();
+  save_launcher_window(driver, *session, "install-bench-end.png");
+  session->end();
+  driver.stop();
+
+  std::sort(health.begin(), health.end());
+  const double idle_cpu = idle_rate * wall;
+  std::printf("page final state: %s\n", shown.c_str());
+  std::printf("page wall (Enter in the dialog to the final state): %.2f s\n", wall);
+  std::printf("progress events received by the page: %d\n", events);
+  std::printf("web process CPU during the install: %.2f s, idle page over as long: %.2f s\n", cpu,
+              idle_cpu);
+  std::printf(
+      "page share of the task's time: %.1f %% (%.1f %% with the idle page's own cost)"
+      " (target < 5 %%)\n",
+      100.0 * std::max(0.0, cpu - idle_cpu) / wall, 100.0 * cpu / wall);
+  if (!health.empty()) {
+    std::printf(
+        "launcher_health during the install: %zu answers, median %.1f ms, max %.1f ms"
+        " (target < 50 ms)\n",
+        health.size(), health[health.size() / 2], health.back());
+  }
+  return shown == "READY" ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace veldrin::e2e
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: install_page_bench <empty folder>\n");
+    return 2;
+  }
+  return veldrin::e2e::bench(argv[1]);
+}
