@@ -61,6 +61,9 @@ double web_process_cpu(int launcher) {
 }
 
 // One in-page round trip of launcher_health, and the shown state after it.
+constexpr const char* kInstall =
+    "//div[@class='game-page']//button[normalize-space(.)='Choose location & install']";
+
 constexpr const char* kHealthRoundTrip =
     "const done = arguments[arguments.length - 1];"
     "const start = performance.now();"
@@ -92,10 +95,7 @@ int bench(const std::string& folder) {
   }
   session->click(session->find_xpath(
       "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']"));
-  const std::string install = session->wait_for_xpath(
-      "//div[@class='game-page']//button[normalize-space(.)='Choose location & install']",
-      seconds(30));
-  if (install.empty()) {
+  if (session->wait_for_xpath(kInstall, seconds(30)).empty()) {
     std::fprintf(stderr, "no install button:\n%s\n", session->page_text().c_str());
     return 1;
   }
@@ -111,7 +111,11 @@ int bench(const std::string& folder) {
   const double idle_rate = (web_process_cpu(launcher) - idle_cpu_start) /
                            std::chrono::duration<double>(Clock::now() - idle_start).count();
 
-  session->click(install);
+  // Found again: the page may have drawn the button anew meanwhile.
+  if (!session->click(session->find_xpath(kInstall))) {
+    std::fprintf(stderr, "the install button took no click:\n%s\n", session->page_text().c_str());
+    return 1;
+  }
   TopWindow dialog = wait_for_window_titled("Choose Veldrin installation folder", seconds(15));
   // A leading "/" opens the dialog's location entry; keys typed before it shows are lost.
   if (dialog.id == 0 || !type_into(dialog, "/")) {
