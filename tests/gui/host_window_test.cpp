@@ -1,5 +1,8 @@
 // The real host over GTK and WebKitGTK with the real context, driven from the page.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -414,6 +417,51 @@ TEST_F(HostWindow, AnswersTheFolderDialogWhenItClosesWhileThePageRuns) {
   ASSERT_TRUE(run_until([&] { return (dialog = open_file_chooser()) != nullptr; }));
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   EXPECT_EQ(answer(), Json({{"value", nullptr}}));
+}
+
+// The processes below this one that run the given program, from /proc.
+std::vector<std::string> descendants_running(const std::string& program) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> parent_of;  // pid, parent pid
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state, parent;
+    if (rest >> state >> parent) parent_of.emplace_back(pid, parent);
+  }
+  const std::string self = fs::read_symlink("/proc/self").filename();
+  std::vector<std::string> below{self}, found;
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    for (const auto& [pid, parent] : parent_of) {
+      if (parent != below[i]) continue;
+      below.push_back(pid);
+      std::ifstream cmdline(fs::path("/proc") / pid / "cmdline");
+      std::string argument0;
+      std::getline(cmdline, argument0, '\0');
+      if (fs::path(argument0).filename() == program) found.push_back(pid);
+    }
+  }
+  return found;
+}
+
+// The page's process runs confined: process and network namespaces of its own, so it sees
+// none of the launcher's processes and reaches the network only through WebKit's network
+// process.
+TEST_F(HostWindow, RunsThePageInAConfinedProcess) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> page_processes = descendants_running("WebKitWebProcess");
+  ASSERT_FALSE(page_processes.empty());
+  for (const std::string& pid : page_processes) {
+    for (const char* space : {"pid", "net"}) {
+      EXPECT_NE(fs::read_symlink(fs::path("/proc") / pid / "ns" / space),
+                fs::read_symlink(fs::path("/proc/self/ns") / space))
+          << "process " << pid << " shares the launcher's " << space << " namespace";
+    }
+  }
 }
 
 }  // namespace

@@ -86,6 +86,11 @@ WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bo
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
 
+  // The page's process shows text from the network; confined (bubblewrap, D-Bus through a
+  // filtering proxy) it reaches no more of the system than the page needs. Must be set
+  // before the first web view starts that process.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+
   // One local page: no need for the browser's page cache.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, kPageScheme, serve_page_request,

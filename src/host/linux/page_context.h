@@ -12,7 +12,8 @@ namespace veldrin::host::gtk {
 class GtkApp;
 
 // Data under $XDG_DATA_HOME/com.veldrin.launcher, cache under $XDG_CACHE_HOME/..., so the
-// page's local storage survives restarts. Web notifications of our origin are pre-granted
+// page's local storage survives restarts. The web process runs in WebKit's sandbox, which
+// needs bwrap and xdg-dbus-proxy installed. Web notifications of our origin are pre-granted
 // when notifications is set.
 WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bool notifications);
 
