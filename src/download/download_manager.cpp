@@ -5,6 +5,7 @@
 
 #include "common/locked.h"
 #include "download/download_task.h"
+#include "filesystem/check_point.h"
 #include "filesystem/free_space.h"
 #include "filesystem/install_folder.h"
 #include "host/tasks.h"
@@ -47,6 +48,7 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
   Result<std::filesystem::path> folder = filesystem::validate_install_location(install_path);
   if (!folder) return fail(folder.error());
   if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
+  filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kInstall, dependencies);
 }
 
@@ -62,6 +64,7 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
   if (filesystem::temporary_names_folder(*folder) == *folder) {
     return fail(installation::kRepairUnavailable);
   }
+  filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kRepair, dependencies);
 }
 

@@ -10,6 +10,7 @@
 #include "download/download_progress.h"
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
+#include "filesystem/check_point.h"
 #include "filesystem/digest.h"
 #include "filesystem/free_space.h"
 #include "filesystem/install_folder.h"
@@ -104,6 +105,7 @@ class GameDownload {
   // Extraction into a new staging folder and the executable check; the staging folder is
   // removed on every failure here except an unreadable free space.
   Status stage_files() {
+    filesystem::reach_check_point(filesystem::CheckPoint::kBeforeStaging, run_.folder);
     staging_ = staging_path(run_.folder);
     if (Status created = filesystem::create_staging_folder(staging_); !created) {
       return fail(filesystem::kGameFilesNotInstalled);
@@ -112,6 +114,7 @@ class GameDownload {
                                               ? run_.dependencies.free_space(run_.folder)
                                               : filesystem::available_space(run_.folder);
     if (!budget) return fail(kFreeSpaceNotChecked);
+    filesystem::reach_check_point(filesystem::CheckPoint::kBeforeExtraction, run_.folder);
     Status result = filesystem::extract_archive(download_file_, staging_, *budget);
     if (result) result = check_executable();
     if (result) result = check_cancel(*run_.manager);  // the last check point of the run
@@ -128,6 +131,7 @@ class GameDownload {
   }
 
   Status put_in_place() {
+    filesystem::reach_check_point(filesystem::CheckPoint::kBeforePublish, run_.folder);
     const bool repair = run_.operation == DownloadOperation::kRepair;
     if (repair) {
       if (Status swapped = activate_repair(staging_, run_.folder); !swapped) return swapped;

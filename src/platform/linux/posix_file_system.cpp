@@ -1,8 +1,6 @@
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/linux/no_replace_rename.h"
 
 namespace veldrin::platform {
 
@@ -49,13 +49,7 @@ std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& path
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  // NFS, 9p and FUSE without rename2 refuse the flag itself. Every target is a name the
-  // caller reserved for its run, so "still absent, then rename" keeps the promise there.
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  struct stat target {};
-  if (lstat(to.c_str(), &target) == 0 || errno != ENOENT) return false;
-  return rename(from.c_str(), to.c_str()) == 0;
+  return rename_without_replacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
@@ -87,15 +81,12 @@ std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
 
 unsigned current_umask() {
   // Reading the mask through umask(2) would briefly change it for every thread.
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 022;
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  close(fd);
-  std::size_t at = text.find("\nUmask:");
+  std::optional<FileDescriptor> status = open_for_reading("/proc/self/status");
+  std::optional<std::string> text = status ? read_all(status->get()) : std::nullopt;
+  if (!text) return 022;
+  std::size_t at = text->find("\nUmask:");
   if (at == std::string::npos) return 022;
-  return static_cast<unsigned>(std::strtoul(text.c_str() + at + 7, nullptr, 8)) & 0777;
+  return static_cast<unsigned>(std::strtoul(text->c_str() + at + 7, nullptr, 8)) & 0777;
 }
 
 }  // namespace veldrin::platform

@@ -1,0 +1,133 @@
+#pragma once
+// Descriptor-based file work: the one way components open, read, write, create, rename and
+// flush files. Work below a folder goes relative to that folder's descriptor, with the last
+// component never followed when it is a link, so a link put in place of a checked folder is
+// refused instead of leading the writes elsewhere. Every descriptor is opened close-on-exec,
+// so a game started meanwhile never inherits it. Any thread; blocking.
+//
+// Nothing here has a sentence of its own: a failure is false or nothing, and each caller
+// gives its component's sentence (for the game files "Game files could not be installed.").
+// A name below a folder is one component: a name holding a separator, "." or ".." is refused.
+//
+// On Windows only the owner, the reads, the writes and the flushes are there today; the
+// folder-relative calls refuse everything (no Windows component uses them yet).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace veldrin::platform {
+
+// An open descriptor, closed when it goes out of scope. Move-only.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      close_quietly();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close_quietly(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Hands the descriptor to a new owner (one that will close it).
+  int release() { return std::exchange(fd_, -1); }
+  // Closes now; false when the close reported an error (a lost write shows here). Closed
+  // either way; true when nothing was open.
+  bool close_checked();
+
+ private:
+  void close_quietly();
+  int fd_;
+};
+
+// An existing file opened for reading, links followed. Nothing when it cannot be opened.
+std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path);
+
+// The folder holding path, opened as a folder (links in its own path followed: the user
+// named them), with path's last component to be reached relative to it. Nothing when path
+// has no last component or no parent (a root, ".", ".."), or the parent is not an openable
+// folder.
+struct ParentFolder {
+  FileDescriptor folder;
+  std::string name;
+};
+std::optional<ParentFolder> open_parent_folder(const std::filesystem::path& path);
+
+// The folder name below folder, opened read-only as a folder. Refuses (nothing) a link, a
+// file, a missing name or a name that is not one component.
+std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name);
+
+// Creates the folder name below folder with the mode (minus the umask). kTaken when the
+// name exists already, whatever it is (a link is never followed); kFailed otherwise.
+enum class FolderCreation { kCreated, kTaken, kFailed };
+FolderCreation make_folder_at(int folder, std::string_view name, unsigned mode);
+
+// Creates the regular file name below folder, exclusively and write-only, with the mode
+// (minus the umask). Refuses (nothing) any existing name, a link included.
+std::optional<FileDescriptor> create_file_at(int folder, std::string_view name, unsigned mode);
+
+// Removes the file (or link) name below folder, never a folder. False when nothing was
+// removed.
+bool remove_file_at(int folder, std::string_view name);
+
+// Whether name below folder is a folder itself, not a link to one. Nothing when it cannot be
+// examined (a missing name included).
+std::optional<bool> is_folder_at(int folder, std::string_view name);
+
+// Writes every byte, carrying on after interruptions and short writes. False on any failure;
+// part of the bytes may then be written.
+bool write_all(int file, std::span<const std::byte> bytes);
+inline bool write_all(int file, std::string_view text) {
+  return write_all(file, std::as_bytes(std::span(text.data(), text.size())));
+}
+
+// One read of up to buffer.size() bytes at the descriptor's offset, carrying on after an
+// interruption: the count read, 0 at the end, nothing on failure.
+std::optional<std::size_t> read_some(int file, std::span<std::byte> buffer);
+
+// Everything from the descriptor's offset to the end. Nothing on failure.
+std::optional<std::string> read_all(int file);
+
+// Exactly buffer.size() bytes at offset; the descriptor's offset is unchanged. False on
+// failure or when the file ends first.
+bool read_exactly_at(int file, std::uint64_t offset, std::span<std::byte> buffer);
+
+// The size of the open file. Nothing when it cannot be read.
+std::optional<std::uint64_t> file_size(int file);
+
+// Sets the open file's mode to exactly mode (the caller applies the umask). Refuses (false)
+// anything but a regular file.
+bool set_file_mode(int file, unsigned mode);
+
+// The file's data (sync_data) or data and metadata (sync_all, which for a folder makes its
+// renames and new names durable) reach the disk; sync_file_system flushes the whole file
+// system holding the descriptor. False when the system reports a failure.
+bool sync_data(int file);
+bool sync_all(int folder_or_file);
+bool sync_file_system(int file);
+
+// Renames from_name below from_folder to to_name below to_folder; fails (false) when
+// to_name exists already, whatever it is, instead of replacing it. Neither name is followed
+// when it is a link. Nothing changes on failure. Where the file system cannot rename without
+// replacing, to_name is checked to be absent just before a plain rename: callers pass only
+// names that no one else makes meanwhile.
+bool rename_no_replace_at(int from_folder, std::string_view from_name, int to_folder,
+                          std::string_view to_name);
+
+// Renames from_name to to_name below folder, replacing a file to_name atomically (a reader
+// sees the old file or the new one, never neither). False on failure; nothing changes then.
+bool rename_replace_at(int folder, std::string_view from_name, std::string_view to_name);
+
+}  // namespace veldrin::platform
