@@ -1,41 +1,55 @@
 #include "filesystem/text_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <atomic>
+#include <string>
 
-#include <cerrno>
-
-#include "filesystem/file_descriptor.h"
 #include "common/utf8.h"
+#include "platform/file.h"
+#include "platform/process.h"
 
 namespace veldrin::filesystem {
 
+namespace {
+
+// Enough fresh names to step past any left by an earlier process that had the same id.
+constexpr int kTemporaryNameAttempts = 8;
+
+std::string temporary_name(const std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  return "." + name + ".new-" + std::to_string(platform::current_process_id()) + "-" +
+         std::to_string(counter++);
+}
+
+}  // namespace
+
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  std::optional<platform::FileDescriptor> file = platform::open_for_reading(path);
+  if (!file) return std::nullopt;
+  std::optional<std::string> bytes = platform::read_all(file->get());
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   return bytes;
 }
 
 bool write_file(const std::filesystem::path& path, std::string_view bytes) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.valid()) return false;
-  while (!bytes.empty()) {
-    ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(path);
+  if (!parent) return false;
+  const int folder = parent->folder.get();
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string temporary = temporary_name(parent->name);
+    std::optional<platform::FileDescriptor> file =
+        platform::create_file_at(folder, temporary, 0666);
+    if (!file) continue;
+    // The bytes reach the disk before the name points at them, and the rename before the
+    // write is reported done: after a power loss the file holds the old text or the new.
+    bool written = platform::write_all(file->get(), bytes) && platform::sync_data(file->get());
+    written = file->close_checked() && written;
+    if (!written || !platform::rename_replace_at(folder, temporary, parent->name)) {
+      (void)platform::remove_file_at(folder, temporary);
+      return false;
+    }
+    return platform::sync_all(folder);
   }
-  return file.close_checked();
+  return false;
 }
 
 }  // namespace veldrin::filesystem

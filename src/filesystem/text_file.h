@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reads and in-place writes for the launcher's own small files (the record and
-// the marker). Any thread.
+// Whole-file reads and durable replacing writes for the launcher's own small files (the
+// record and the marker). Any thread.
 
 #include <filesystem>
 #include <optional>
@@ -13,8 +13,11 @@ namespace veldrin::filesystem {
 // UTF-8; nothing otherwise.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
-// Creates or truncates the file and writes the bytes. False on any failure; the file may
-// then hold part of the bytes.
+// Replaces the file (or a link of that name, never followed) with one holding the bytes: they
+// go to a new temporary name beside it, reach the disk, and are renamed over it, and the
+// folder is flushed, all before this returns true. False on any failure; the file then holds
+// its old content (or is still missing) and no temporary name is left, except when only the
+// folder's flush failed (the new content is in place then).
 bool write_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace veldrin::filesystem

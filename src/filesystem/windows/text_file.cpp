@@ -3,10 +3,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "common/utf8.h"
 #include "filesystem/text_file.h"
+#include "platform/process.h"
 
 namespace veldrin::filesystem {
 
@@ -42,15 +45,29 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 }
 
 bool write_file(const std::filesystem::path& path, std::string_view bytes) {
-  OwnedHandle file = open_handle(path, GENERIC_WRITE, CREATE_ALWAYS);
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temporary = path;
+  temporary += L".new-" + std::to_wstring(platform::current_process_id()) + L"-" +
+               std::to_wstring(counter++);
+  OwnedHandle file = open_handle(temporary, GENERIC_WRITE, CREATE_NEW);
   if (file == nullptr) return false;
-  while (!bytes.empty()) {
+  bool written = true;
+  while (written && !bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD put = 0;
-    if (!WriteFile(file.get(), bytes.data(), chunk, &put, nullptr) || put == 0) return false;
+    written = WriteFile(file.get(), bytes.data(), chunk, &put, nullptr) && put != 0;
     bytes.remove_prefix(put);
   }
-  return CloseHandle(file.release()) != 0;
+  // The bytes reach the disk before the name points at them; the move itself is written
+  // through, so after a power loss the file holds the old text or the new.
+  written = written && FlushFileBuffers(file.get());
+  written = CloseHandle(file.release()) != 0 && written;
+  if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace veldrin::filesystem
