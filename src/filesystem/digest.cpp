@@ -1,14 +1,11 @@
 #include "filesystem/digest.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <vector>
 
-#include "filesystem/file_descriptor.h"
+#include "platform/file.h"
 
 namespace veldrin::filesystem {
 
@@ -23,21 +20,18 @@ struct DigestContextFree {
 }  // namespace
 
 Result<std::string> sha256_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return fail(kArchiveUnreadable);
+  std::optional<platform::FileDescriptor> file = platform::open_for_reading(path);
+  if (!file) return fail(kArchiveUnreadable);
   std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
     return fail(kArchiveUnreadable);
   }
-  std::vector<unsigned char> buffer(kChunkBytes);
+  std::vector<std::byte> buffer(kChunkBytes);
   for (;;) {
-    ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(kArchiveUnreadable);
-    if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
-      return fail(kArchiveUnreadable);
-    }
+    std::optional<std::size_t> got = platform::read_some(file->get(), buffer);
+    if (!got) return fail(kArchiveUnreadable);
+    if (*got == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), *got) != 1) return fail(kArchiveUnreadable);
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

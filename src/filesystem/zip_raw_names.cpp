@@ -1,11 +1,11 @@
 #include "filesystem/zip_raw_names.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "platform/file.h"
 
 namespace veldrin::filesystem {
 
@@ -25,15 +25,7 @@ std::uint64_t little_endian(const unsigned char* bytes, int count) {
 }
 
 bool read_exactly(int fd, std::uint64_t offset, void* out, std::size_t length) {
-  auto* cursor = static_cast<unsigned char*>(out);
-  while (length > 0) {
-    ssize_t got = ::pread(fd, cursor, length, static_cast<off_t>(offset));
-    if (got <= 0) return false;
-    cursor += got;
-    offset += static_cast<std::uint64_t>(got);
-    length -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return platform::read_exactly_at(fd, offset, {static_cast<std::byte*>(out), length});
 }
 
 struct Directory {
@@ -71,12 +63,11 @@ std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
 }  // namespace
 
 std::optional<std::vector<bool>> names_with_zero_byte(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_size < 0) return std::nullopt;
-  std::uint64_t file_size = static_cast<std::uint64_t>(info.st_size);
-  std::optional<Directory> directory = find_directory(fd, file_size);
+  std::optional<std::uint64_t> file_size = platform::file_size(fd);
+  if (!file_size) return std::nullopt;
+  std::optional<Directory> directory = find_directory(fd, *file_size);
   // Each entry takes at least one header, so a larger count cannot be real.
-  if (!directory || directory->entries > file_size / kCentralHeaderSize + 1) return std::nullopt;
+  if (!directory || directory->entries > *file_size / kCentralHeaderSize + 1) return std::nullopt;
   std::vector<bool> flagged;
   flagged.reserve(directory->entries);
   std::uint64_t offset = directory->offset;

@@ -8,7 +8,7 @@
 namespace veldrin::filesystem {
 
 // For each central-directory entry in order, whether its raw name holds a zero byte.
-// Nothing when the directory cannot be found or read. Reads with pread, so the descriptor's
+// Nothing when the directory cannot be found or read. Reads at offsets, so the descriptor's
 // offset is unchanged.
 std::optional<std::vector<bool>> names_with_zero_byte(int fd);
 
