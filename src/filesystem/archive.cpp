@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "filesystem/digest.h"
@@ -21,8 +22,6 @@ namespace veldrin::filesystem {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kCopyBytes = 65536;
 
 struct ArchiveDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -46,38 +45,32 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
   return true;
 }
 
-// Streams the entry into the file, refusing a single byte beyond its recorded size: the
-// reader itself only notices a lying size after inflating everything.
-Status copy_entry(zip_file_t* entry, int fd, std::uint64_t recorded_size,
-                  std::vector<char>& buffer) {
-  std::uint64_t written = 0;
-  for (;;) {
-    zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
-    if (got < 0) return fail(kGameFilesNotInstalled);
-    if (got == 0) return ok();
-    std::uint64_t count = static_cast<std::uint64_t>(got);
-    if (count > recorded_size - written) return fail(kGameFilesNotInstalled);
-    if (!write_all(fd, buffer.data(), count)) return fail(kGameFilesNotInstalled);
-    written += count;
-  }
-}
+// One entry that passed its checks: where it goes and where its data lies.
+struct CheckedEntry {
+  bool folder = false;
+  fs::path target;
+  EntryData data;
+};
 
-Status extract_entry(zip_t* archive, zip_uint64_t index, bool raw_name_has_zero,
-                     const fs::path& destination, std::uint64_t budget, std::uint64_t& total,
-                     std::vector<char>& buffer) {
+// The checks of one entry, in their order, before anything of it is written.
+Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDirectoryEntry& raw,
+                                 int archive_fd, const fs::path& destination, std::uint64_t budget,
+                                 std::uint64_t& total) {
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &info) != 0) {
     return fail(kArchiveUnreadable);
   }
-  constexpr zip_uint64_t kNeeded =
-      ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
+                                   ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if ((info.valid & kNeeded) != kNeeded || info.encryption_method != ZIP_EM_NONE ||
       (info.comp_method != ZIP_CM_STORE && info.comp_method != ZIP_CM_DEFLATE)) {
     return fail(kArchiveUnreadable);
   }
-  Entry entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return fail(kArchiveUnreadable);
+  // The reader's own opening checks the local header; the data is then read directly.
+  if (!Entry(zip_fopen_index(archive, index, 0))) return fail(kArchiveUnreadable);
+  std::optional<std::uint64_t> data_offset = entry_data_offset(archive_fd, raw.local_header_offset);
+  if (!data_offset) return fail(kArchiveUnreadable);
 
   if (info.size > std::numeric_limits<std::uint64_t>::max() - total) {
     return fail(kArchiveTooLarge);
@@ -86,28 +79,66 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, bool raw_name_has_zero,
   if (total > budget) return fail(kArchiveOverBudget);
 
   std::string_view name = info.name;
-  if (raw_name_has_zero || !zip_entry_safe_name(name)) return fail(kArchiveUnsafePath);
-  fs::path target = join_relative_text(destination, name);
-  if (!path_starts_with(target, destination)) return fail(kArchiveUnsafePath);
+  if (raw.name_has_zero || !zip_entry_safe_name(name)) return fail(kArchiveUnsafePath);
+  CheckedEntry checked;
+  checked.target = join_relative_text(destination, name);
+  if (!path_starts_with(checked.target, destination)) return fail(kArchiveUnsafePath);
+  checked.folder = !name.empty() && is_separator(name.back());
+  if (!checked.folder && !path_parent(checked.target)) return fail(kArchiveUnsafePath);
+  checked.data = {.offset = *data_offset,
+                  .compressed_size = info.comp_size,
+                  .recorded_size = info.size,
+                  .recorded_crc = info.crc,
+                  .deflated = info.comp_method == ZIP_CM_DEFLATE};
+  return checked;
+}
 
+// The file an entry's content goes into, created afresh: an earlier entry's file of that
+// name is unlinked rather than truncated, so a thread still writing it never mixes its bytes
+// with this entry's.
+Result<FileDescriptor> create_entry_file(const fs::path& target) {
   std::error_code error;
-  if (!name.empty() && is_separator(name.back())) {
-    fs::create_directories(target, error);
-    if (error) return fail(kGameFilesNotInstalled);
-    return ok();
-  }
-  std::optional<fs::path> parent = path_parent(target);
-  if (!parent) return fail(kArchiveUnsafePath);
-  fs::create_directories(*parent, error);
+  fs::create_directories(*path_parent(target), error);
   if (error) return fail(kGameFilesNotInstalled);
+  ::unlink(target.c_str());
   FileDescriptor file(
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return fail(kGameFilesNotInstalled);
-  if (Status copied = copy_entry(entry.get(), file.get(), info.size, buffer); !copied) {
-    return copied;
+  return file;
+}
+
+ExtractionPool::Job write_content_job(int archive_fd, EntryData data, FileDescriptor created,
+                                      const ExtractionPool& pool) {
+  auto file = std::make_shared<FileDescriptor>(std::move(created));
+  return [archive_fd, data, file, &pool](EntryInflater& inflater, std::uint64_t index) -> Status {
+    auto sink = [&](const char* bytes, std::size_t length) {
+      return !pool.should_stop(index) && write_all(file->get(), bytes, length);
+    };
+    if (!inflater.copy(archive_fd, data, sink)) return fail(kGameFilesNotInstalled);
+    if (!file->close_checked()) return fail(kGameFilesNotInstalled);
+    return ok();
+  };
+}
+
+Status extract_entries(zip_t* archive, const std::vector<RawDirectoryEntry>& raw, int archive_fd,
+                       const fs::path& destination, std::uint64_t budget, ExtractionPool& pool) {
+  std::uint64_t total = 0;
+  for (zip_uint64_t index = 0; index < raw.size(); ++index) {
+    Result<CheckedEntry> entry =
+        check_entry(archive, index, raw[index], archive_fd, destination, budget, total);
+    if (!entry) return fail(std::move(entry).error());
+    if (entry->folder) {
+      std::error_code error;
+      fs::create_directories(entry->target, error);
+      if (error) return fail(kGameFilesNotInstalled);
+      continue;
+    }
+    Result<FileDescriptor> file = create_entry_file(entry->target);
+    if (!file) return fail(std::move(file).error());
+    if (!pool.submit(index, write_content_job(archive_fd, entry->data, std::move(*file), pool))) {
+      return ok();  // the pool holds the earlier failure
+    }
   }
-  if (zip_fclose(entry.release()) != 0) return fail(kGameFilesNotInstalled);
-  if (!file.close_checked()) return fail(kGameFilesNotInstalled);
   return ok();
 }
 
@@ -137,10 +168,13 @@ std::optional<std::string> zip_entry_safe_name(std::string_view name) {
 }
 
 Status extract_archive(const fs::path& archive_path, const fs::path& destination,
-                       std::uint64_t budget) {
+                       std::uint64_t budget, const ExtractionOptions& options) {
   FileDescriptor file(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return fail(kArchiveNotOpened);
-  std::optional<std::vector<bool>> zero_in_name = names_with_zero_byte(file.get());
+  std::optional<std::vector<RawDirectoryEntry>> raw = read_raw_directory(file.get());
+  // The pool reads entries with pread beside the reader's stream on the same descriptor; it
+  // is done before the archive (and so the descriptor) is closed.
+  const int archive_fd = file.get();
   // The reader reads through our own descriptor (zip_fdopen would dup it without
   // O_CLOEXEC); from here on the stream owns it.
   FILE* stream = ::fdopen(file.get(), "rb");
@@ -164,17 +198,14 @@ Status extract_archive(const fs::path& archive_path, const fs::path& destination
   }
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   // Both readings of the directory must agree, or the names cannot be vouched for.
-  if (count < 0 || !zero_in_name || zero_in_name->size() != static_cast<std::uint64_t>(count)) {
+  if (count < 0 || !raw || raw->size() != static_cast<std::uint64_t>(count)) {
     return fail(kArchiveNotZip);
   }
-  std::uint64_t total = 0;
-  std::vector<char> buffer(kCopyBytes);
-  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-    Status entry = extract_entry(archive.get(), index, (*zero_in_name)[index], destination, budget,
-                                 total, buffer);
-    if (!entry) return entry;
-  }
-  return ok();
+  ExtractionPool pool(options.threads, options.whole_buffer_limit);
+  Status checks = extract_entries(archive.get(), *raw, archive_fd, destination, budget, pool);
+  // Entries handed to the pool come before the one whose checks failed.
+  if (std::optional<std::string> failed = pool.finish()) return fail(std::move(*failed));
+  return checks;
 }
 
 }  // namespace veldrin::filesystem

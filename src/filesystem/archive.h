@@ -1,8 +1,9 @@
 #pragma once
 // Extracting a release archive into a staging folder, refusing every entry that could
 // leave it and every byte beyond the budget or an entry's recorded size. Blocks the calling
-// thread. On failure nothing is removed: what earlier entries wrote stays (the caller
-// removes its staging folder); nothing is ever written outside the destination.
+// thread. On failure nothing is removed: what earlier entries wrote stays, and so may files
+// created for later ones (the caller removes its staging folder); nothing is ever written
+// outside the destination.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "filesystem/entry_inflate.h"
+#include "filesystem/extraction_pool.h"
 
 namespace veldrin::filesystem {
 
@@ -29,10 +32,23 @@ inline constexpr const char* kGameFilesNotInstalled = "Game files could not be i
 // both separate. Nothing when unsafe. The text is returned unchanged.
 std::optional<std::string> zip_entry_safe_name(std::string_view name);
 
+struct ExtractionOptions {
+  // Threads writing file contents beside the caller's; 0 writes each entry on the calling
+  // thread before the next is looked at.
+  unsigned threads = default_extraction_threads();
+  // Entries up to this size (recorded and compressed) are inflated in one pass; larger ones
+  // stream.
+  std::size_t whole_buffer_limit = kWholeBufferLimit;
+};
+
 // Writes each entry below destination (folder entries end with a slash or backslash; every
 // other entry becomes a regular file). budget caps the sum of the recorded sizes; each
 // entry's copy is capped at its recorded size ("Game files could not be installed.").
+// Each entry's checks run in the archive's order on the calling thread, which also creates
+// its folders and files; file contents are written by the pool meanwhile. The outcome is
+// the one the archive's order gives: the sentence of the first entry that fails.
 Status extract_archive(const std::filesystem::path& archive,
-                       const std::filesystem::path& destination, std::uint64_t budget);
+                       const std::filesystem::path& destination, std::uint64_t budget,
+                       const ExtractionOptions& options = {});
 
 }  // namespace veldrin::filesystem

@@ -60,18 +60,39 @@ std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
   return std::nullopt;
 }
 
+// The 64-bit local header offset, when the 32-bit field says it moved to the ZIP64 extra
+// field; that field holds, in order, only the values whose 32-bit fields are all ones.
+std::uint64_t zip64_header_offset(const unsigned char* header, const std::string& extra) {
+  std::uint64_t offset = little_endian(header + 42, 4);
+  if (offset != 0xFFFFFFFF) return offset;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(extra.data());
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    std::size_t id = little_endian(bytes + at, 2), length = little_endian(bytes + at + 2, 2);
+    if (at + 4 + length > extra.size()) break;
+    if (id == 0x0001) {
+      std::size_t skip = 0;
+      if (little_endian(header + 24, 4) == 0xFFFFFFFF) skip += 8;
+      if (little_endian(header + 20, 4) == 0xFFFFFFFF) skip += 8;
+      if (skip + 8 <= length) return little_endian(bytes + at + 4 + skip, 8);
+      break;
+    }
+    at += 4 + length;
+  }
+  return offset;
+}
+
 }  // namespace
 
-std::optional<std::vector<bool>> names_with_zero_byte(int fd) {
+std::optional<std::vector<RawDirectoryEntry>> read_raw_directory(int fd) {
   std::optional<std::uint64_t> file_size = platform::file_size(fd);
   if (!file_size) return std::nullopt;
   std::optional<Directory> directory = find_directory(fd, *file_size);
   // Each entry takes at least one header, so a larger count cannot be real.
   if (!directory || directory->entries > *file_size / kCentralHeaderSize + 1) return std::nullopt;
-  std::vector<bool> flagged;
-  flagged.reserve(directory->entries);
+  std::vector<RawDirectoryEntry> entries;
+  entries.reserve(directory->entries);
   std::uint64_t offset = directory->offset;
-  std::string name;
+  std::string name, extra;
   for (std::uint64_t i = 0; i < directory->entries; ++i) {
     unsigned char header[kCentralHeaderSize];
     if (!read_exactly(fd, offset, header, sizeof header) ||
@@ -79,16 +100,36 @@ std::optional<std::vector<bool>> names_with_zero_byte(int fd) {
       return std::nullopt;
     }
     std::size_t name_length = little_endian(header + 28, 2);
-    std::uint64_t extra_length = little_endian(header + 30, 2);
+    std::size_t extra_length = little_endian(header + 30, 2);
     std::uint64_t comment_length = little_endian(header + 32, 2);
     name.assign(name_length, '\0');
-    if (!read_exactly(fd, offset + kCentralHeaderSize, name.data(), name_length)) {
+    extra.assign(extra_length, '\0');
+    if (!read_exactly(fd, offset + kCentralHeaderSize, name.data(), name_length) ||
+        !read_exactly(fd, offset + kCentralHeaderSize + name_length, extra.data(), extra_length)) {
       return std::nullopt;
     }
-    flagged.push_back(std::memchr(name.data(), '\0', name_length) != nullptr);
+    entries.push_back({std::memchr(name.data(), '\0', name_length) != nullptr,
+                       zip64_header_offset(header, extra)});
     offset += kCentralHeaderSize + name_length + extra_length + comment_length;
   }
+  return entries;
+}
+
+std::optional<std::vector<bool>> names_with_zero_byte(int fd) {
+  std::optional<std::vector<RawDirectoryEntry>> entries = read_raw_directory(fd);
+  if (!entries) return std::nullopt;
+  std::vector<bool> flagged;
+  flagged.reserve(entries->size());
+  for (const RawDirectoryEntry& entry : *entries) flagged.push_back(entry.name_has_zero);
   return flagged;
+}
+
+std::optional<std::uint64_t> entry_data_offset(int fd, std::uint64_t local_header_offset) {
+  constexpr std::size_t kLocalHeaderSize = 30;
+  unsigned char header[kLocalHeaderSize];
+  if (!read_exactly(fd, local_header_offset, header, sizeof header)) return std::nullopt;
+  return local_header_offset + kLocalHeaderSize + little_endian(header + 26, 2) +
+         little_endian(header + 28, 2);
 }
 
 }  // namespace veldrin::filesystem

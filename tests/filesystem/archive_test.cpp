@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "filesystem/digest.h"
 #include "filesystem/temp_folder.h"
@@ -14,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_bytes;
 using testing::TempFolder;
-using testing::write_zip;
 using testing::ZipEntrySpec;
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
@@ -30,11 +30,17 @@ class ArchiveTest : public ::testing::Test {
  protected:
   fs::path stage() const { return temp_ / "stage"; }
 
-  Extraction extract(const std::vector<ZipEntrySpec>& entries, std::uint64_t budget = kUnlimited) {
+  Extraction extract(const std::vector<ZipEntrySpec>& entries, std::uint64_t budget = kUnlimited,
+                     const ExtractionOptions& options = {}) {
+    return extract_bytes(testing::build_zip(entries), budget, options);
+  }
+
+  Extraction extract_bytes(const std::string& zip, std::uint64_t budget,
+                           const ExtractionOptions& options) {
     fs::remove_all(stage());
     fs::create_directory(stage());
-    write_zip(temp_ / "archive.zip", entries);
-    Extraction result{extract_archive(temp_ / "archive.zip", stage(), budget), {}};
+    testing::write_bytes(temp_ / "archive.zip", zip);
+    Extraction result{extract_archive(temp_ / "archive.zip", stage(), budget, options), {}};
     for (auto it = fs::recursive_directory_iterator(temp_.path());
          it != fs::recursive_directory_iterator(); ++it) {
       if (it->path() == stage()) {
@@ -112,13 +118,32 @@ TEST_F(ArchiveTest, UnsafeNamesAreRefusedAndNothingLeavesTheDestination) {
   EXPECT_FALSE(fs::exists("/evil.txt"));
 }
 
-TEST_F(ArchiveTest, EntryFailuresTable) {
+// Text that deflates to about half, different for each seed.
+std::string text(std::size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out;
+  out.reserve(length);
+  while (out.size() < length) out += static_cast<char>('a' + random() % 16);
+  return out;
+}
+
+std::string random_bytes(std::size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(length, '\0');
+  for (char& byte : out) byte = static_cast<char>(random());
+  return out;
+}
+
+struct HostileCase {
+  const char* label;
+  std::vector<ZipEntrySpec> entries;
+  const char* error;
+};
+
+// Archives whose entries fail, each with the sentence of its first failing entry.
+std::vector<HostileCase> hostile_cases() {
   const std::string big(1 << 20, 'B');
-  struct Case {
-    const char* label;
-    std::vector<ZipEntrySpec> entries;
-    const char* error;
-  } cases[] = {
+  return {
       {"bzip2 method", {{.name = "f", .data = "BZh9", .method = 12}}, kArchiveUnreadable},
       {"lzma method", {{.name = "f", .data = "x", .method = 14}}, kArchiveUnreadable},
       {"ppmd method", {{.name = "f", .data = "x", .method = 98}}, kArchiveUnreadable},
@@ -133,6 +158,9 @@ TEST_F(ArchiveTest, EntryFailuresTable) {
       {"shorter than recorded",
        {{.name = "f", .data = "abc", .recorded_size = 10}},
        kGameFilesNotInstalled},
+      {"far shorter than recorded",
+       {{.name = "f", .data = "abc", .deflate = true, .recorded_size = std::uint64_t{1} << 40}},
+       kGameFilesNotInstalled},
       {"file then folder of that name",
        {{.name = "a", .data = "1"}, {.name = "a/", .data = ""}},
        kGameFilesNotInstalled},
@@ -142,7 +170,19 @@ TEST_F(ArchiveTest, EntryFailuresTable) {
       {"file below a file",
        {{.name = "a", .data = "1"}, {.name = "a/b", .data = "2"}},
        kGameFilesNotInstalled},
+      {"crc mismatch in a long entry",
+       {{.name = "f", .data = text(2 << 20, 1), .deflate = true, .crc = 1}},
+       kGameFilesNotInstalled},
+      {"unsafe name", {{.name = "../evil.txt", .data = "x"}}, kArchiveUnsafePath},
+      {"sizes past 64 bits",
+       {{.name = "huge/", .data = "", .recorded_size = kUnlimited}, {.name = "one", .data = "1"}},
+       kArchiveTooLarge},
   };
+}
+
+TEST_F(ArchiveTest, EntryFailuresTable) {
+  const std::string big(1 << 20, 'B');
+  const std::vector<HostileCase> cases = hostile_cases();
   for (const auto& c : cases) {
     Extraction run = extract(c.entries);
     ASSERT_FALSE(run.status) << c.label;
@@ -152,6 +192,69 @@ TEST_F(ArchiveTest, EntryFailuresTable) {
   // The capped copy stops at the recorded size instead of inflating everything.
   extract({{.name = "f", .data = big, .deflate = true, .recorded_size = 1}});
   EXPECT_LE(fs::file_size(stage() / "f"), 1u);
+}
+
+// The threads finish in any order, yet the outcome is the first failing entry's in the
+// archive's order: good entries ahead keep the threads busy, and an entry failing its checks
+// right after must not win over an earlier one whose content fails.
+TEST_F(ArchiveTest, ParallelExtractionFailsAsTheOneByOneDoes) {
+  std::vector<ZipEntrySpec> ahead;
+  for (int i = 0; i < 16; ++i) {
+    ahead.push_back({.name = "pad/" + std::to_string(i), .data = text(65536, i), .deflate = true});
+  }
+  const ZipEntrySpec later_failure = {.name = "..\\late.txt", .data = "x"};
+  for (const HostileCase& c : hostile_cases()) {
+    std::vector<ZipEntrySpec> entries = ahead;
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    entries.push_back(later_failure);
+    const std::string zip = testing::build_zip(entries);
+    for (unsigned threads : {0u, 4u}) {
+      for (std::size_t limit : {kWholeBufferLimit, std::size_t{4096}}) {
+        Extraction run =
+            extract_bytes(zip, kUnlimited, {.threads = threads, .whole_buffer_limit = limit});
+        ASSERT_FALSE(run.status) << c.label;
+        EXPECT_EQ(c.error, run.status.error())
+            << c.label << ", " << threads << " threads, limit " << limit;
+        EXPECT_TRUE(run.outside.empty()) << c.label;
+      }
+    }
+  }
+}
+
+// Sizes around the whole-buffer limit take both inflate paths (and the streamed one over
+// several steps); each gives the bytes back exactly and refuses a size or CRC that lies.
+TEST_F(ArchiveTest, BothInflatePathsCheckSizesAndCrc) {
+  constexpr std::size_t kLimit = 4096;
+  const ExtractionOptions options{.whole_buffer_limit = kLimit};
+  struct Shape {
+    std::size_t size;
+    bool compressible;
+  } shapes[] = {{kLimit - 1, true}, {kLimit, true}, {kLimit + 1, true},
+                {kLimit, false},    {600000, true}, {600000, false}};
+  for (const Shape& shape : shapes) {
+    const std::string data = shape.compressible ? text(shape.size, 7) : random_bytes(shape.size, 7);
+    for (bool deflate : {false, true}) {
+      const std::string label = std::to_string(shape.size) +
+                                (shape.compressible ? " text" : " random") +
+                                (deflate ? ", deflated" : ", stored");
+      const ZipEntrySpec exact = {.name = "f", .data = data, .deflate = deflate};
+      Extraction good = extract({exact}, kUnlimited, options);
+      ASSERT_TRUE(good.status) << label << ": " << good.status.error();
+      EXPECT_EQ(data, read_bytes(stage() / "f")) << label;
+
+      ZipEntrySpec longer = exact, shorter = exact, wrong_crc = exact;
+      longer.recorded_size = shape.size - 1;
+      shorter.recorded_size = shape.size + 1;
+      wrong_crc.crc = 1;
+      for (const ZipEntrySpec& lying : {longer, shorter, wrong_crc}) {
+        Extraction bad = extract({lying}, kUnlimited, options);
+        ASSERT_FALSE(bad.status) << label;
+        EXPECT_EQ(kGameFilesNotInstalled, bad.status.error()) << label;
+      }
+      extract({longer}, kUnlimited, options);
+      EXPECT_LT(fs::file_size(stage() / "f"), shape.size) << label;  // never past the record
+    }
+  }
 }
 
 TEST_F(ArchiveTest, BudgetCountsRecordedSizesBeforeWriting) {
