@@ -1,11 +1,12 @@
 #include "filesystem/entry_inflate.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <span>
+
+#include "platform/file.h"
 
 namespace veldrin::filesystem {
 
@@ -16,15 +17,7 @@ namespace {
 constexpr std::size_t kStreamChunk = std::size_t{256} << 10;
 
 bool read_at(int fd, std::uint64_t offset, char* out, std::size_t length) {
-  while (length > 0) {
-    ssize_t got = ::pread(fd, out, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    out += got;
-    offset += static_cast<std::uint64_t>(got);
-    length -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return platform::read_exactly_at(fd, offset, {reinterpret_cast<std::byte*>(out), length});
 }
 
 struct InflateEnd {
