@@ -5,6 +5,7 @@ made again from nothing each time."""
 
 import argparse
 import base64
+import hashlib
 import io
 import json
 import pathlib
@@ -86,6 +87,67 @@ def minisign_seeds(minisign, folder, key_folder):
     shutil.rmtree(work)
 
 
+# The address the dispatcher target's in-process network serves the archive from.
+SERVED_ARCHIVE_URL = "https://files.test/veldrin.zip"
+
+
+def call(name, args=None, raw_bytes=None):
+    if raw_bytes is not None:
+        return json.dumps({"name": name, "bytes": base64.b64encode(raw_bytes).decode()})
+    return json.dumps({"name": name, "args": {} if args is None else args})
+
+
+def dispatcher_seeds(folder, network):
+    """One call per command name with plausible arguments, a few sequences (lines; an empty
+    line lets the background work end first) and the archive the target serves."""
+    archive = zip_bytes([("bin/", b"", None), ("bin/veldrin", b"#!/bin/sh\nexit 0\n", 0o755 | stat.S_IFREG),
+                         ("data/level1.dat", bytes(range(256)) * 8, None)])
+    write(network, "veldrin.zip", archive)
+    game = {"version": "1.4.0", "downloadUrl": SERVED_ARCHIVE_URL, "size": len(archive),
+            "sha256": hashlib.sha256(archive).hexdigest(), "executable": "bin/veldrin"}
+    game_array = [game["version"], game["downloadUrl"], game["size"], game["sha256"], game["executable"]]
+    install = call("start_game_install", {"installPath": "/games/Veldrin", "game": game})
+    single = {
+        "launch_game": call("launch_game"),
+        "desktop_show": call("desktop_show"),
+        "desktop_hide": call("desktop_hide"),
+        "desktop_quit": call("desktop_quit"),
+        "launcher_health": call("launcher_health"),
+        "desktop_minimize": call("desktop_minimize"),
+        "read_auth_session": call("read_auth_session"),
+        "start_game_repair": call("start_game_repair", {"game": game_array}),
+        "store_auth_session": call("store_auth_session", {"session": {"refreshToken": "r" * 48}}),
+        "clear_auth_session": call("clear_auth_session"),
+        "start_game_install": install,
+        "pause_game_download": call("pause_game_download"),
+        "resume_game_download": call("resume_game_download"),
+        "cancel_game_download": call("cancel_game_download"),
+        "get_game_installation": call("get_game_installation"),
+        "check_launcher_update": call("check_launcher_update"),
+        "desktop_start_dragging": call("desktop_start_dragging"),
+        "desktop_toggle_maximize": call("desktop_toggle_maximize"),
+        "install_launcher_update": call("install_launcher_update"),
+        "validate_game_installation": call("validate_game_installation"),
+    }
+    for name, text in single.items():
+        write(folder, name, text)
+    sequences = {
+        "install-then-play": [install, "", call("get_game_installation"),
+                              call("validate_game_installation"), call("launch_game"),
+                              call("start_game_repair", {"game": game})],
+        "install-steered": [install, call("pause_game_download"), call("desktop_quit"),
+                            call("resume_game_download"), call("cancel_game_download")],
+        "session-kept": [call("store_auth_session", {"session": ["t" * 32]}),
+                         call("read_auth_session"), call("clear_auth_session"), call("read_auth_session")],
+        "bytes-payload": [call("start_game_install", raw_bytes=b"\x00\x01binary"),
+                          call("launcher_health", raw_bytes=b"")],
+        "not-commands": [call("plugin:event|listen", {"event": "x", "handler": 1}),
+                         call("plugin:dialog|open", {}), call("Launch_game"), '{"name":5}', '{"na'],
+    }
+    for name, lines in sequences.items():
+        write(folder, name, "\n".join(lines))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--minisign", required=True)
@@ -141,6 +203,7 @@ def main():
         write(out / "archive", name, data)
         write(out / "zip_raw_names", name, data)
 
+    dispatcher_seeds(out / "dispatcher", out / "network")
     minisign_seeds(args.minisign, out / "minisign", out / "key")
     (out / ".made").touch()
 

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "config/asset_serving.h"
+#include "host/linux/bridge_message.h"
 #include "host/linux/bridge_script.h"
 #include "host/linux/gtk_app.h"
 #include "host/linux/main_queue.h"
@@ -70,35 +71,6 @@ std::function<void(InvokeOutcome)> responder_for(std::shared_ptr<PendingReply> r
   };
 }
 
-// {name, args} or {name, bytes: base64}; false when the text is not such a message or nests
-// deeper than the JSON limit.
-bool read_message(const char* text, Invocation& invocation) {
-  bool too_deep = false;
-  auto limit_nesting = [&too_deep](int depth, Json::parse_event_t event, Json&) {
-    if (!opens_past_nesting_limit(depth, event)) return true;
-    too_deep = true;
-    return false;  // the deep part is not even built
-  };
-  Json message = Json::parse(text, limit_nesting, false);
-  if (too_deep || !message.is_object() || !message.contains("name") ||
-      !message["name"].is_string()) {
-    return false;
-  }
-  invocation.name = message["name"].get<std::string>();
-  if (message.contains("bytes")) {
-    if (!message["bytes"].is_string()) return false;
-    gsize length = 0;
-    guchar* decoded = g_base64_decode(message["bytes"].get<std::string>().c_str(), &length);
-    invocation.arguments = std::vector<std::uint8_t>(decoded, decoded + length);
-    g_free(decoded);
-  } else if (auto args = message.find("args"); args != message.end()) {
-    invocation.arguments = std::move(*args);
-  } else {
-    invocation.arguments = Json::object();
-  }
-  return true;
-}
-
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* app = static_cast<GtkApp*>(data);
@@ -110,7 +82,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   bool readable = false;
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
-    readable = read_message(text, invocation);
+    readable = read_bridge_message(text, invocation);
     g_free(text);
   }
   if (!readable) {
