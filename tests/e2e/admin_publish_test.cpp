@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "launcher_fixture.h"
 #include "launcher_page.h"
 #include "local_api_process.h"
 #include "webdriver_client.h"
@@ -16,7 +17,7 @@ using std::chrono::seconds;
 
 constexpr int kApiPort = 47810;
 
-using AdminPublish = LauncherFlow;
+using AdminPublish = LauncherTest;
 
 TEST_F(AdminPublish, AFeaturedArticleFromTheControlCenterLeadsThePlayersDashboard) {
   LocalApiProcess api(VELDRIN_SOURCE_DIR, kApiPort);

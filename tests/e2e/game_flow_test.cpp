@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "launcher_fixture.h"
 #include "launcher_page.h"
+#include "local_api_process.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
 
@@ -61,10 +63,13 @@ Json recorded_shown_states(const Session& session) {
   return session.command("POST", "/execute/sync", &script).body["value"];
 }
 
-using GameFlow = LauncherFlow;
+using GameFlow = LauncherTest;
 
 TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
-  DemoReleaseApi api(VELDRIN_SOURCE_DIR, VELDRIN_DEMO_RELEASE_JSON, kApiPort);
+  const int files_port = demo_files_port(VELDRIN_DEMO_RELEASE_JSON);
+  ASSERT_NE(files_port, 0) << "no demo release in " << VELDRIN_DEMO_RELEASE_JSON;
+  LocalApiProcess api(VELDRIN_SOURCE_DIR, kApiPort, {"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
+                      {files_port});
   ASSERT_EQ(api.failure(), "");
 
   // An empty folder whose path the keyboard can type.

@@ -1,8 +1,6 @@
 #pragma once
-// Steps the launcher flows share: the local web API with the test build's demo release, the
+// Steps the launcher flows share: where the test build's demo release serves its files, the
 // sign-in form, texts awaited on the page, and the launcher's window saved as a screenshot.
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -11,30 +9,9 @@
 
 namespace veldrin::e2e {
 
-// Skips (fails under CI) without a desktop, the driver or a keyring on a private bus, whose
-// home and XDG folders the driver and the launcher inherit.
-class LauncherFlow : public ::testing::Test {
- protected:
-  void SetUp() override;
-};
-
-// tools/local-api on the test build's port with the build's demo release, whose file server
-// takes the release's own port; both end with this object or with the test process.
-class DemoReleaseApi {
- public:
-  DemoReleaseApi(const std::string& source_dir, const std::string& demo_release_json, int port);
-  ~DemoReleaseApi();
-  DemoReleaseApi(const DemoReleaseApi&) = delete;
-  DemoReleaseApi& operator=(const DemoReleaseApi&) = delete;
-
-  const std::string& failure() const { return failure_; }  // "" once both answer
-  const std::string& origin() const { return origin_; }
-
- private:
-  int pid_ = 0;
-  std::string origin_;
-  std::string failure_;
-};
+// The port of the demo release's file server, as its release file says; 0 when the file
+// holds no demo release.
+int demo_files_port(const std::string& demo_release_json);
 
 // Waits for the sign-in form, then signs in without "Remember me"; "" once an element matching
 // `shown` (by default the launcher shell's navigation) is there, else what the page shows.

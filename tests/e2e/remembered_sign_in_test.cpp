@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "launcher_fixture.h"
 #include "local_api_process.h"
-#include "support/private_bus.h"
 #include "webdriver_client.h"
 #include "window_capture.h"
 
@@ -100,21 +100,7 @@ void save_screenshot(const Driver& driver, const Session& session, const char* n
   EXPECT_TRUE(save_window_of_process(driver.launcher_pid(), file)) << file;
 }
 
-class RememberedSignIn : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::string missing = missing_desktop(); !missing.empty()) {
-      if (testing::running_under_ci()) FAIL() << missing << " under CI";
-      GTEST_SKIP() << missing;
-    }
-    // A private home and XDG folders too, which the driver and the launcher inherit.
-    std::string error;
-    if (!testing::start_private_keyring(&error)) {
-      if (testing::running_under_ci()) FAIL() << "keyring: " << error;
-      GTEST_SKIP() << "keyring: " << error;
-    }
-  }
-};
+using RememberedSignIn = LauncherTest;
 
 TEST_F(RememberedSignIn, SignsInThroughTheFormAndTheNextStartRenewsTheSavedSession) {
   LocalApiProcess api(VELDRIN_SOURCE_DIR, kApiPort);

@@ -3,25 +3,15 @@
 
 #include <string>
 
-#include "support/private_bus.h"
+#include "launcher_fixture.h"
 #include "webdriver_client.h"
 
 namespace veldrin::e2e {
 namespace {
 
-TEST(WebDriver, DrivesTheLauncherPageAndGetsItsHealth) {
-  if (std::string missing = missing_desktop(); !missing.empty()) {
-    if (testing::running_under_ci()) FAIL() << missing << " under CI";
-    GTEST_SKIP() << missing;
-  }
-  // The launcher started by the driver inherits a private home and bus, whose keyring answers
-  // the page's session check instead of one that the desktop's bus would start in the real home.
-  std::string error;
-  if (!testing::start_private_keyring(&error)) {
-    if (testing::running_under_ci()) FAIL() << "keyring: " << error;
-    GTEST_SKIP() << "keyring: " << error;
-  }
+using WebDriver = LauncherTest;
 
+TEST_F(WebDriver, DrivesTheLauncherPageAndGetsItsHealth) {
   Driver driver;
   std::string failure;
   std::optional<Session> session = Session::start(driver, &failure);
