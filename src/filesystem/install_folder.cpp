@@ -1,13 +1,10 @@
 #include "filesystem/install_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <system_error>
 
 #include "filesystem/archive.h"
-#include "filesystem/file_descriptor.h"
 #include "filesystem/paths.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace veldrin::filesystem {
@@ -58,20 +55,22 @@ Status create_staging_folder(const fs::path& staging) {
     fs::create_directories(*parent, error);
     if (error) return fail(kGameFilesNotInstalled);
   }
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(staging);
   // Exclusive: a folder of that name that exists already belongs to someone else.
-  if (!fs::create_directory(staging, error) || error) return fail(kGameFilesNotInstalled);
+  if (!parent || platform::make_folder_at(parent->folder.get(), parent->name, 0777) !=
+                     platform::FolderCreation::kCreated) {
+    return fail(kGameFilesNotInstalled);
+  }
   return ok();
 }
 
 Status make_executable(const fs::path& file) {
-  FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!descriptor.valid()) return fail(kGameFilesNotInstalled);
-  struct stat info {};
-  if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return fail(kGameFilesNotInstalled);
-  }
-  mode_t mode = 0755 & ~static_cast<mode_t>(platform::current_umask());
-  if (::fchmod(descriptor.get(), mode) != 0) return fail(kGameFilesNotInstalled);
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(file);
+  std::optional<platform::FileDescriptor> descriptor =
+      parent ? platform::open_file_at(parent->folder.get(), parent->name) : std::nullopt;
+  if (!descriptor) return fail(kGameFilesNotInstalled);
+  unsigned mode = 0755 & ~platform::current_umask();
+  if (!platform::set_file_mode(descriptor->get(), mode)) return fail(kGameFilesNotInstalled);
   return ok();
 }
 

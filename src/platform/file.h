@@ -9,8 +9,8 @@
 // gives its component's sentence (for the game files "Game files could not be installed.").
 // A name below a folder is one component: a name holding a separator, "." or ".." is refused.
 //
-// On Windows only the owner, the reads, the writes and the flushes are there today; the
-// folder-relative calls refuse everything (no Windows component uses them yet).
+// On Windows only the owner, opening for reading, the reads, the writes, the size and the
+// data flushes are there today; every other call refuses (no Windows component uses them yet).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace veldrin::platform {
 
@@ -65,9 +66,21 @@ struct ParentFolder {
 };
 std::optional<ParentFolder> open_parent_folder(const std::filesystem::path& path);
 
+// The folder at path, opened read-only as a folder; links before its last component are
+// followed, the last never is. Nothing for a link, a file or a missing path.
+std::optional<FileDescriptor> open_folder(const std::filesystem::path& path);
+
 // The folder name below folder, opened read-only as a folder. Refuses (nothing) a link, a
 // file, a missing name or a name that is not one component.
 std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name);
+
+// The regular file name below folder, opened read-only. Refuses (nothing) a link, a folder, a
+// missing name or a name that is not one component.
+std::optional<FileDescriptor> open_file_at(int folder, std::string_view name);
+
+// The names in the open folder, "." and ".." left out, in the system's order. Nothing when it
+// cannot be listed. The descriptor's own position is unchanged.
+std::optional<std::vector<std::string>> folder_names(int folder);
 
 // Creates the folder name below folder with the mode (minus the umask). kTaken when the
 // name exists already, whatever it is (a link is never followed); kFailed otherwise.

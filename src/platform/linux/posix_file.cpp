@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -52,10 +53,45 @@ std::optional<ParentFolder> open_parent_folder(const std::filesystem::path& path
   return ParentFolder{std::move(*folder), std::move(name)};
 }
 
+std::optional<FileDescriptor> open_folder(const std::filesystem::path& path) {
+  return owned(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name) {
   if (!is_single_name(name)) return std::nullopt;
   std::string text(name);
   return owned(::openat(folder, text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::optional<FileDescriptor> open_file_at(int folder, std::string_view name) {
+  if (!is_single_name(name)) return std::nullopt;
+  std::string text(name);
+  std::optional<FileDescriptor> file =
+      owned(::openat(folder, text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!file || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::vector<std::string>> folder_names(int folder) {
+  // The listing reads through a descriptor of its own, so the caller's stays where it was.
+  int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return std::nullopt;
+  DIR* entries = ::fdopendir(listed);
+  if (entries == nullptr) {
+    ::close(listed);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  bool listed_all = errno == 0;
+  ::closedir(entries);
+  if (!listed_all) return std::nullopt;
+  return names;
 }
 
 FolderCreation make_folder_at(int folder, std::string_view name, unsigned mode) {

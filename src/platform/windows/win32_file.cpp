@@ -30,7 +30,13 @@ std::optional<ParentFolder> open_parent_folder(const std::filesystem::path&) {
   return std::nullopt;
 }
 
+std::optional<FileDescriptor> open_folder(const std::filesystem::path&) { return std::nullopt; }
+
 std::optional<FileDescriptor> open_folder_at(int, std::string_view) { return std::nullopt; }
+
+std::optional<FileDescriptor> open_file_at(int, std::string_view) { return std::nullopt; }
+
+std::optional<std::vector<std::string>> folder_names(int) { return std::nullopt; }
 
 FolderCreation make_folder_at(int, std::string_view, unsigned) { return FolderCreation::kFailed; }
 
