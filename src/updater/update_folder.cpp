@@ -1,12 +1,11 @@
 #include "updater/update_folder.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <optional>
 #include <string>
+
+#include "platform/file.h"
 
 namespace veldrin::updater {
 
@@ -30,33 +29,36 @@ Result<std::filesystem::path> create_attempt_folder(const std::filesystem::path&
   if (sodium_init() < 0) return fail(kFolderNotCreated);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path folder = root / (std::string(prefix) + random_suffix());
-    if (mkdir(folder.c_str(), 0700) == 0) return folder;
-    if (errno != EEXIST) break;
+    std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
+    if (!parent) break;
+    platform::FolderCreation made =
+        platform::make_folder_at(parent->folder.get(), parent->name, 0700);
+    if (made == platform::FolderCreation::kCreated) return folder;
+    if (made != platform::FolderCreation::kTaken) break;
   }
   return fail(kFolderNotCreated);
 }
 
 Status write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) return fail(kFileNotWritten);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return fail(kFileNotWritten);
-    }
-    written += static_cast<std::size_t>(n);
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(path);
+  std::optional<platform::FileDescriptor> file =
+      parent ? platform::create_file_at(parent->folder.get(), parent->name, 0700) : std::nullopt;
+  if (!file || !platform::write_all(file->get(), std::as_bytes(bytes)) || !file->close_checked()) {
+    return fail(kFileNotWritten);
   }
-  if (close(fd) != 0) return fail(kFileNotWritten);
   return ok();
 }
 
 Status ensure_private_folder(const std::filesystem::path& path) {
-  if (mkdir(path.c_str(), 0700) == 0) return ok();
-  struct stat info;
-  if (errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return ok();
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(path);
+  if (!parent) return fail(kFolderNotCreated);
+  platform::FolderCreation made =
+      platform::make_folder_at(parent->folder.get(), parent->name, 0700);
+  if (made == platform::FolderCreation::kCreated) return ok();
+  if (made == platform::FolderCreation::kTaken &&
+      platform::is_folder_at(parent->folder.get(), parent->name).value_or(false)) {
+    return ok();
+  }
   return fail(kFolderNotCreated);
 }
 
