@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "download/download_dependencies.h"
 #include "download/download_manager.h"
 #include "host/app_handle.h"
 #include "support/tls_server.h"
@@ -120,7 +121,8 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
          const std::string& folder, const fs::path& ca_file) {
   BenchApp app;
   auto manager = veldrin::host::managed_state<veldrin::download::DownloadManager>(app);
-  veldrin::download::DownloadDependencies dependencies;
+  veldrin::download::DownloadDependencies dependencies =
+      *veldrin::download::default_download_dependencies();
   std::ifstream ca(ca_file);
   dependencies.trust = {veldrin::platform::HttpsTrust::Kind::kPem,
                         std::string(std::istreambuf_iterator<char>(ca), {})};

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/result.h"
-#include "download/download_task.h"
+#include "download/download_run.h"
 
 namespace veldrin::download {
 

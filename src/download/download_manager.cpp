@@ -1,12 +1,13 @@
 #include "download/download_manager.h"
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "common/locked.h"
 #include "download/download_task.h"
 #include "filesystem/check_point.h"
-#include "filesystem/free_space.h"
 #include "filesystem/install_folder.h"
 #include "host/tasks.h"
 #include "installation/installation_record.h"
@@ -15,12 +16,6 @@
 namespace veldrin::download {
 
 namespace {
-
-installation::DataFolder data_folder_of(host::AppHandle& app,
-                                        const DownloadDependencies& dependencies) {
-  if (dependencies.data_folder) return *dependencies.data_folder;
-  return installation::data_folder(app);
-}
 
 // One hold of the lock that acts only while a run is active.
 template <class F>
@@ -36,10 +31,6 @@ Status while_active(DownloadManager& manager, F&& change) {
 }
 
 }  // namespace
-
-const char* operation_text(DownloadOperation operation) {
-  return operation == DownloadOperation::kInstall ? "INSTALL" : "REPAIR";
-}
 
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game,
@@ -57,7 +48,7 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
                     const DownloadDependencies& dependencies) {
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
   Result<std::filesystem::path> folder =
-      installation::find_repairable_installation(data_folder_of(app, dependencies));
+      installation::find_repairable_installation(dependencies.data_folder);
   if (!folder) return fail(folder.error());
   // With its temporary names inside it (a mount point, a volume root), the folder could never
   // be swapped for the staged one, and each attempt would leave a full copy inside it.
@@ -73,8 +64,7 @@ Status begin_operation(host::AppHandle& app, const std::shared_ptr<DownloadManag
                        const installation::RemoteGameVersion& game, DownloadOperation operation,
                        const DownloadDependencies& dependencies) {
   // Room for the archive and its extracted files; unknown free space does not block a run.
-  std::optional<std::uint64_t> free = dependencies.free_space ? dependencies.free_space(folder)
-                                                              : filesystem::available_space(folder);
+  std::optional<std::uint64_t> free = dependencies.free_space(folder);
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t needed = game.size > kMax / 2 ? kMax : game.size * 2;
   if (free && *free < needed) return fail(kNotEnoughSpaceForInstallation);

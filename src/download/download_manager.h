@@ -3,56 +3,28 @@
 // the commands that steer it. Everything here is synchronous and holds the lock only to read
 // or write the flags. The starts and the flag commands run on the main thread.
 
-#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "common/result.h"
+#include "download/download_run.h"
 #include "host/app_handle.h"
 #include "installation/remote_game_version.h"
-#include "platform/https_client.h"
 
 namespace veldrin::download {
 
-inline constexpr const char* kDownloadManagerUnavailable = "Download manager is unavailable.";
 inline constexpr const char* kNoDownloadActive = "No download is active.";
 inline constexpr const char* kAnotherInstallationActive =
     "Another game installation is already active.";
 inline constexpr const char* kNotEnoughSpaceForInstallation =
     "There is not enough free disk space for this installation.";
-// The token by which the task tells a cancel from a failure; never shown to the user.
-inline constexpr const char* kInstallCancelled = "INSTALL_CANCELLED";
-
-// Managed state. The flags are read and written only under the mutex.
-struct DownloadManager {
-  std::mutex mutex;
-  bool paused = false;
-  bool cancel_requested = false;
-  bool active = false;  // from admission until the task has sent its final report
-};
-
-enum class DownloadOperation { kInstall, kRepair };
-
-// "INSTALL" or "REPAIR".
-const char* operation_text(DownloadOperation operation);
-
-// What a run reaches outside itself. The defaults are the launcher's own; tests point a run
-// at a local server, a temporary data folder or a scripted free-space reading.
-struct DownloadDependencies {
-  platform::HttpsTrust trust;  // built-in roots
-  std::optional<std::filesystem::path> data_folder;
-  std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_space;
-};
 
 // Checks the release, validates and prepares the folder, then begin_operation. Fails with
 // the sentences of those checks and of begin_operation; a folder created here stays.
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game,
-                     const DownloadDependencies& dependencies = {});
+                     const DownloadDependencies& dependencies);
 
 // Checks the release, finds the recorded launcher-managed folder (canonical), refuses one
 // whose temporary names would lie inside it (a mount point or a volume root) with "Repair is
@@ -60,7 +32,7 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
 // begin_operation.
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                     const installation::RemoteGameVersion& game,
-                    const DownloadDependencies& dependencies = {});
+                    const DownloadDependencies& dependencies);
 
 // Refuses when the volume of folder has less than twice the size free (skipped when it cannot
 // be read), when the lock is unavailable, or while a run is active; otherwise admits the run
@@ -68,7 +40,7 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
 Status begin_operation(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                        const std::filesystem::path& folder,
                        const installation::RemoteGameVersion& game, DownloadOperation operation,
-                       const DownloadDependencies& dependencies = {});
+                       const DownloadDependencies& dependencies);
 
 // Each fails with "No download is active." while idle. The task notices at its next check.
 Status pause_download(DownloadManager& manager);

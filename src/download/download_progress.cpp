@@ -51,6 +51,10 @@ void emit_progress(host::AppHandle& app, const GameDownloadProgress& progress) {
   app.emit(kGameDownloadProgressEvent, to_compact_text(to_json(progress)));
 }
 
+const char* operation_text(DownloadOperation operation) {
+  return operation == DownloadOperation::kInstall ? "INSTALL" : "REPAIR";
+}
+
 const char* operation_word(DownloadOperation operation) {
   return operation == DownloadOperation::kInstall ? "Installation" : "Repair";
 }

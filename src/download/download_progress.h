@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/json.h"
-#include "download/download_manager.h"
+#include "download/download_run.h"
 #include "host/app_handle.h"
 
 namespace veldrin::download {
@@ -39,6 +39,9 @@ GameDownloadProgress new_progress(DownloadOperation operation, std::string_view 
 
 // Sends the payload to every listener; a failed delivery is dropped.
 void emit_progress(host::AppHandle& app, const GameDownloadProgress& progress);
+
+// "INSTALL" or "REPAIR".
+const char* operation_text(DownloadOperation operation);
 
 // "Installation" or "Repair".
 const char* operation_word(DownloadOperation operation);

@@ -7,12 +7,12 @@
 #include "common/locked.h"
 #include "download/activation.h"
 #include "download/archive_download.h"
+#include "download/download_manager.h"
 #include "download/download_progress.h"
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
 #include "filesystem/check_point.h"
 #include "filesystem/digest.h"
-#include "filesystem/free_space.h"
 #include "filesystem/install_folder.h"
 #include "filesystem/paths.h"
 #include "installation/installation_record.h"
@@ -110,9 +110,7 @@ class GameDownload {
     if (Status created = filesystem::create_staging_folder(staging_); !created) {
       return fail(filesystem::kGameFilesNotInstalled);
     }
-    std::optional<std::uint64_t> budget = run_.dependencies.free_space
-                                              ? run_.dependencies.free_space(run_.folder)
-                                              : filesystem::available_space(run_.folder);
+    std::optional<std::uint64_t> budget = run_.dependencies.free_space(run_.folder);
     if (!budget) return fail(kFreeSpaceNotChecked);
     filesystem::reach_check_point(filesystem::CheckPoint::kBeforeExtraction, run_.folder);
     Status result = filesystem::extract_archive(download_file_, staging_, *budget);
@@ -141,10 +139,9 @@ class GameDownload {
     }
     installation::GameInstallMetadata record{
         run_.release.version, filesystem::path_to_text(run_.folder), run_.release.executable};
-    installation::DataFolder data = run_.dependencies.data_folder
-                                        ? installation::DataFolder(*run_.dependencies.data_folder)
-                                        : installation::data_folder(*run_.app);
-    if (Status saved = installation::save_installation_record(data, record); !saved) {
+    if (Status saved =
+            installation::save_installation_record(run_.dependencies.data_folder, record);
+        !saved) {
       if (repair) (void)restore_backup(run_.folder);
       return saved;
     }

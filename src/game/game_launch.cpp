@@ -5,6 +5,7 @@
 #include "common/locked.h"
 #include "game/game_process_manager.h"
 #include "host/fatal.h"
+#include "platform/app_data_folder.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 
@@ -50,13 +51,16 @@ void monitor_game_exit(MonitorHandOver hand_over) {
 
 Result<GameLaunchResult> launch_game(host::AppHandle& app,
                                      const std::shared_ptr<GameProcessManager>& manager) {
-  return launch_game(app, manager, installation::data_folder(app));
+  Result<fs::path> data_folder = platform::launcher_data_folder();
+  if (!data_folder) return fail(data_folder.error());
+  return launch_game(app, manager, *data_folder);
 }
 
 Result<GameLaunchResult> launch_game(host::AppHandle& app,
                                      const std::shared_ptr<GameProcessManager>& manager,
-                                     const installation::DataFolder& data) {
-  Result<installation::GameInstallMetadata> record = installation::load_installation_record(data);
+                                     const fs::path& data_folder) {
+  Result<installation::GameInstallMetadata> record =
+      installation::load_installation_record(data_folder);
   if (!record) return fail(record.error());
   Result<fs::path> executable = installation::resolve_saved_executable(*record);
   if (!executable) return fail(executable.error());

@@ -1,6 +1,7 @@
 #pragma once
 // The running game: its shared flag, "launch_game" and the exit monitor.
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,6 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
 // The same with the launcher data folder given (tests).
 Result<GameLaunchResult> launch_game(host::AppHandle& app,
                                      const std::shared_ptr<GameProcessManager>& manager,
-                                     const installation::DataFolder& data);
+                                     const std::filesystem::path& data_folder);
 
 }  // namespace veldrin::game

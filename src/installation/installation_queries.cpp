@@ -48,17 +48,16 @@ Json to_json(const GameInstallationValidation& validation) {
   return value;
 }
 
-Result<GameInstallationInfo> get_game_installation(const DataFolder& folder) {
-  Result<fs::path> path = installation_record_path(folder);
-  if (!path) return fail(path.error());
+Result<GameInstallationInfo> get_game_installation(const fs::path& data_folder) {
+  const fs::path path = installation_record_path(data_folder);
   std::error_code error;
-  (void)fs::status(*path, error);
+  (void)fs::status(path, error);
   GameInstallationInfo info;
   if (error) {
     info.state = "NOT_INSTALLED";
     return info;
   }
-  std::optional<std::string> text = filesystem::read_text_file(*path);
+  std::optional<std::string> text = filesystem::read_text_file(path);
   if (!text) return fail(kStoredRecordUnreadable);
   std::optional<GameInstallMetadata> record = parse_installation_record(*text);
   if (!record) return fail(kStoredRecordInvalid);
@@ -77,20 +76,16 @@ Result<GameInstallationInfo> get_game_installation(const DataFolder& folder) {
   return info;
 }
 
-Result<GameInstallationInfo> get_game_installation(host::AppHandle& app) {
-  return get_game_installation(data_folder(app));
-}
-
-Result<GameInstallationValidation> validate_game_installation(const DataFolder& folder) {
-  Result<GameInstallMetadata> record = load_installation_record(folder);
+GameInstallationValidation validate_game_installation(const fs::path& data_folder) {
+  Result<GameInstallMetadata> record = load_installation_record(data_folder);
   if (record && resolve_saved_executable(*record)) {
     return GameInstallationValidation{"HEALTHY", kHealthyMessage, record->version};
   }
-  return GameInstallationValidation{"REPAIR_REQUIRED", kRepairRequiredMessage, std::nullopt};
+  return repair_required();
 }
 
-Result<GameInstallationValidation> validate_game_installation(host::AppHandle& app) {
-  return validate_game_installation(data_folder(app));
+GameInstallationValidation repair_required() {
+  return GameInstallationValidation{"REPAIR_REQUIRED", kRepairRequiredMessage, std::nullopt};
 }
 
 }  // namespace veldrin::installation

@@ -3,12 +3,12 @@
 // they only read files.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_handle.h"
 #include "installation/installation_record.h"
 
 namespace veldrin::installation {
@@ -43,13 +43,14 @@ struct GameInstallationValidation {
 };
 Json to_json(const GameInstallationValidation& validation);
 
-// Fails with the data folder's sentence, kStoredRecordUnreadable or kStoredRecordInvalid;
-// a missing record answers NOT_INSTALLED.
-Result<GameInstallationInfo> get_game_installation(const DataFolder& folder);
-Result<GameInstallationInfo> get_game_installation(host::AppHandle& app);
+// Fails with kStoredRecordUnreadable or kStoredRecordInvalid; a missing record answers
+// NOT_INSTALLED.
+Result<GameInstallationInfo> get_game_installation(const std::filesystem::path& data_folder);
 
-// Never fails.
-Result<GameInstallationValidation> validate_game_installation(const DataFolder& folder);
-Result<GameInstallationValidation> validate_game_installation(host::AppHandle& app);
+// HEALTHY or REPAIR_REQUIRED; never fails.
+GameInstallationValidation validate_game_installation(const std::filesystem::path& data_folder);
+
+// The REPAIR_REQUIRED answer, also for a launcher without a data folder.
+GameInstallationValidation repair_required();
 
 }  // namespace veldrin::installation

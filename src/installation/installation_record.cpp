@@ -7,7 +7,6 @@
 #include "filesystem/paths.h"
 #include "filesystem/text_file.h"
 #include "installation/safe_path.h"
-#include "platform/app_data_folder.h"
 #include "platform/file_system.h"
 
 namespace veldrin::installation {
@@ -26,11 +25,8 @@ Result<fs::path> canonical_path(const fs::path& path) {
 
 }  // namespace
 
-DataFolder data_folder(host::AppHandle&) { return platform::launcher_data_folder(); }
-
-Result<fs::path> installation_record_path(const DataFolder& folder) {
-  if (!folder) return fail(folder.error());
-  return *folder / kRecordFileName;
+fs::path installation_record_path(const fs::path& data_folder) {
+  return data_folder / kRecordFileName;
 }
 
 std::optional<GameInstallMetadata> parse_installation_record(std::string_view text) {
@@ -83,38 +79,27 @@ std::optional<std::string> serialize_installation_record(const GameInstallMetada
   }
 }
 
-Result<GameInstallMetadata> load_installation_record(const DataFolder& folder) {
-  Result<fs::path> path = installation_record_path(folder);
-  if (!path) return fail(path.error());
-  std::optional<std::string> text = filesystem::read_text_file(*path);
+Result<GameInstallMetadata> load_installation_record(const fs::path& data_folder) {
+  std::optional<std::string> text =
+      filesystem::read_text_file(installation_record_path(data_folder));
   if (!text) return fail(kNoValidInstallation);
   std::optional<GameInstallMetadata> record = parse_installation_record(*text);
   if (!record) return fail(kNoValidInstallation);
   return *record;
 }
 
-Result<GameInstallMetadata> load_installation_record(host::AppHandle& app) {
-  return load_installation_record(data_folder(app));
-}
-
-Status save_installation_record(const DataFolder& folder, const GameInstallMetadata& record) {
-  Result<fs::path> path = installation_record_path(folder);
-  if (!path) return fail(path.error());
-  std::optional<fs::path> holder = filesystem::path_parent(*path);
-  if (!holder) return fail(platform::kLauncherDataUnavailable);
+Status save_installation_record(const fs::path& data_folder, const GameInstallMetadata& record) {
   std::error_code error;
-  fs::create_directories(*holder, error);
+  fs::create_directories(data_folder, error);
   if (error) return fail(kRecordNotSaved);
   if (!filesystem::write_file(fs::path(record.install_path) / kMarkerFileName, kMarkerContent)) {
     return fail(kMarkerNotSaved);
   }
   std::optional<std::string> text = serialize_installation_record(record);
-  if (!text || !filesystem::write_file(*path, *text)) return fail(kRecordNotSaved);
+  if (!text || !filesystem::write_file(installation_record_path(data_folder), *text)) {
+    return fail(kRecordNotSaved);
+  }
   return ok();
-}
-
-Status save_installation_record(host::AppHandle& app, const GameInstallMetadata& record) {
-  return save_installation_record(data_folder(app), record);
 }
 
 Result<fs::path> resolve_saved_executable(const GameInstallMetadata& record) {
@@ -130,7 +115,7 @@ Result<fs::path> resolve_saved_executable(const GameInstallMetadata& record) {
   return *executable;
 }
 
-Result<fs::path> find_repairable_installation(const DataFolder& data) {
+Result<fs::path> find_repairable_installation(const fs::path& data) {
   Result<GameInstallMetadata> record = load_installation_record(data);
   if (!record) return fail(record.error());
   Result<fs::path> folder = canonical_path(record->install_path);
@@ -140,10 +125,6 @@ Result<fs::path> find_repairable_installation(const DataFolder& data) {
   std::optional<std::string> content = filesystem::read_text_file(*marker);
   if (!content || *content != kMarkerContent) return fail(kRepairUnavailable);
   return *folder;
-}
-
-Result<fs::path> find_repairable_installation(host::AppHandle& app) {
-  return find_repairable_installation(data_folder(app));
 }
 
 }  // namespace veldrin::installation

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "host/app_handle.h"
 
 namespace veldrin::installation {
 
@@ -36,25 +35,20 @@ struct GameInstallMetadata {
   std::string executable;    // relative to install_path
 };
 
-// The launcher's data folder, or "Launcher data directory is unavailable.". The functions
-// below take it so tests can point them at a temporary folder.
-using DataFolder = Result<std::filesystem::path>;
+// The functions below take the launcher's data folder (platform::launcher_data_folder, read
+// by their callers) so tests can point them at a temporary folder.
 
-// The data folder from the platform (what the application handle stands for).
-DataFolder data_folder(host::AppHandle& app);
+// data folder / "game-installation.json".
+std::filesystem::path installation_record_path(const std::filesystem::path& data_folder);
 
-// data folder / "game-installation.json"; fails with the data folder's sentence.
-Result<std::filesystem::path> installation_record_path(const DataFolder& folder);
-
-// Fails with the data folder's sentence or "No valid game installation was found.".
-Result<GameInstallMetadata> load_installation_record(const DataFolder& folder);
-Result<GameInstallMetadata> load_installation_record(host::AppHandle& app);
+// Fails with "No valid game installation was found.".
+Result<GameInstallMetadata> load_installation_record(const std::filesystem::path& data_folder);
 
 // Writes the marker into install_path (which must exist), then the record, both in place.
-// Fails with the data folder's sentence, "Installation information could not be saved." or
-// "Installation ownership marker could not be saved." (the record is then untouched).
-Status save_installation_record(const DataFolder& folder, const GameInstallMetadata& record);
-Status save_installation_record(host::AppHandle& app, const GameInstallMetadata& record);
+// Fails with "Installation information could not be saved." or "Installation ownership marker
+// could not be saved." (the record is then untouched).
+Status save_installation_record(const std::filesystem::path& data_folder,
+                                const GameInstallMetadata& record);
 
 // The record's reading rules: one object with the three string keys once each (others
 // skipped), or an array of exactly three strings; white space around; no BOM, no raw NUL.
@@ -72,7 +66,7 @@ Result<std::filesystem::path> resolve_saved_executable(const GameInstallMetadata
 // The canonical install folder of the record when it holds the exact ownership marker.
 // Fails with the sentences of load_installation_record, kNoRepairableInstallation or
 // kRepairUnavailable.
-Result<std::filesystem::path> find_repairable_installation(const DataFolder& folder);
-Result<std::filesystem::path> find_repairable_installation(host::AppHandle& app);
+Result<std::filesystem::path> find_repairable_installation(
+    const std::filesystem::path& data_folder);
 
 }  // namespace veldrin::installation

@@ -18,6 +18,7 @@
 
 #include "common/json.h"
 #include "demo_release/demo_services.h"
+#include "download/download_dependencies.h"
 #include "download/download_manager.h"
 #include "game/game_process_manager.h"
 #include "installation/remote_game_version.h"
@@ -94,9 +95,9 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
   ASSERT_TRUE(game) << game.error();
 
   // The launcher's defaults but a data folder of the test's: the built-in roots decide.
-  download::DownloadDependencies dependencies;
+  download::DownloadDependencies dependencies = *download::default_download_dependencies();
   dependencies.data_folder = root / "data";
-  fs::create_directories(*dependencies.data_folder);
+  fs::create_directories(dependencies.data_folder);
   const fs::path folder = root / "Veldrin";
   Status started = download::start_install(app, host::managed_state<download::DownloadManager>(app),
                                            folder.string(), *game, dependencies);
@@ -110,7 +111,7 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
   EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
 
   auto launched = game::launch_game(app, host::managed_state<game::GameProcessManager>(app),
-                                    installation::DataFolder(*dependencies.data_folder));
+                                    dependencies.data_folder);
   ASSERT_TRUE(launched) << launched.error();
   auto started_game = [](const Json& s) { return s["state"] != "STARTED"; };
   // Still running a while later, with its window up, so it waits for its window to close.

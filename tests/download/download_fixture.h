@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "download/download_dependencies.h"
 #include "download/download_manager.h"
 #include "filesystem/digest.h"
 #include "support/fake_app.h"
@@ -82,6 +83,7 @@ class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest() {
     manager = host::managed_state<DownloadManager>(app);
+    dependencies = *default_download_dependencies();
     dependencies.trust = {platform::HttpsTrust::Kind::kPem, server.ca_pem()};
     dependencies.data_folder = root.path() / "data";
     game_folder = root.path() / "Game";

@@ -23,9 +23,8 @@ class RepairRun : public DownloadTest {
     fs::create_directories(game_folder / "bin");
     { std::ofstream(game_folder / "bin/game") << "old game"; }
     { std::ofstream(game_folder / "old-only.txt") << "old"; }
-    ASSERT_TRUE(
-        installation::save_installation_record(installation::DataFolder(*dependencies.data_folder),
-                                               {"1.0.0", game_folder.string(), "bin/game"}));
+    ASSERT_TRUE(installation::save_installation_record(
+        dependencies.data_folder, {"1.0.0", game_folder.string(), "bin/game"}));
   }
 
   void expect_old_build_in_place() {
@@ -33,7 +32,7 @@ class RepairRun : public DownloadTest {
     EXPECT_EQ(read_file(game_folder / "old-only.txt"), "old");
   }
 
-  fs::path record_path() const { return *dependencies.data_folder / "game-installation.json"; }
+  fs::path record_path() const { return dependencies.data_folder / "game-installation.json"; }
 };
 
 TEST_F(RepairRun, SwapsInTheNewBuildAndDropsTheBackup) {
@@ -152,8 +151,7 @@ bool mount_private_tmpfs(const fs::path& folder) {
   if (!mount_private_tmpfs(game)) give_up("no private mount could be made");
   fs::create_directories(game / "bin");
   { std::ofstream(game / "bin/game") << "old game"; }
-  if (!installation::save_installation_record(installation::DataFolder(data),
-                                              {"1.0.0", game.string(), "bin/game"})) {
+  if (!installation::save_installation_record(data, {"1.0.0", game.string(), "bin/game"})) {
     give_up("the installation could not be recorded");
   }
   const std::vector<std::string> in_root = names_in(root);
@@ -161,7 +159,7 @@ bool mount_private_tmpfs(const fs::path& folder) {
 
   testing::FakeApp app;
   auto manager = host::managed_state<DownloadManager>(app);
-  DownloadDependencies dependencies;
+  DownloadDependencies dependencies = *default_download_dependencies();
   dependencies.data_folder = data;
   const installation::RemoteGameVersion release{"1.2.3", "https://127.0.0.1:1/game.zip", 1,
                                                 std::string(64, 'a'), "bin/game"};

@@ -28,7 +28,7 @@ class QueriesTest : public ::testing::Test {
     return info ? to_compact_text(to_json(*info)) : "error: " + info.error();
   }
   std::string validation_text() {
-    return to_compact_text(to_json(*validate_game_installation(data_)));
+    return to_compact_text(to_json(validate_game_installation(data_)));
   }
 
   TempFolder temp_;
@@ -44,9 +44,7 @@ TEST_F(QueriesTest, NoRecord) {
       R"({"state":"NOT_INSTALLED","installPath":null,"installedVersion":null,"executablePath":null,"requiredBytes":null,"availableBytes":null,"message":null})",
       info_text());
   EXPECT_EQ(kRepairRequired, validation_text());
-  Result<GameInstallationInfo> no_data =
-      get_game_installation(DataFolder(fail("Launcher data directory is unavailable.")));
-  EXPECT_EQ("Launcher data directory is unavailable.", no_data.error());
+  EXPECT_EQ(kRepairRequired, to_compact_text(to_json(repair_required())));
 }
 
 TEST_F(QueriesTest, ReadyAndHealthy) {

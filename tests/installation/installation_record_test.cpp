@@ -101,11 +101,6 @@ TEST(SaveInstallationRecord, WritesMarkerThenRecordInPlace) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(kMarkerNotSaved, failed.error());
   EXPECT_EQ(*serialize_installation_record(record), read_bytes(data / "game-installation.json"));
-
-  Status no_data =
-      save_installation_record(DataFolder(fail("Launcher data directory is unavailable.")), record);
-  ASSERT_FALSE(no_data);
-  EXPECT_EQ("Launcher data directory is unavailable.", no_data.error());
 }
 
 TEST(LoadInstallationRecord, EveryReadFailureIsNoValidInstallation) {

@@ -55,7 +55,7 @@ class WindowsInstallation : public ::testing::Test {
 
   TempFolder temp{"components"};
   fs::path game = temp.path() / L"Veldrin Spiel";
-  installation::DataFolder data = temp.path() / "data" / "com.veldrin.launcher";
+  fs::path data = temp.path() / "data" / "com.veldrin.launcher";
   installation::GameInstallMetadata record{"1.2.3", filesystem::path_to_text(game),
                                            "bin\\game.exe"};
 };
@@ -81,7 +81,7 @@ TEST(PathToText, WindowsUnitsBecomeUtf8AndALoneSurrogateIsReplaced) {
 
 TEST_F(WindowsInstallation, RecordHoldsTheWindowsPathAndResolvesCanonically) {
   ASSERT_TRUE(installation::save_installation_record(data, record));
-  std::string text = windows_test::read_file(*installation::installation_record_path(data));
+  std::string text = windows_test::read_file(installation::installation_record_path(data));
   EXPECT_NE(text.find("\\\\Veldrin Spiel\""), std::string::npos) << text;
   auto loaded = installation::load_installation_record(data);
   ASSERT_TRUE(loaded);

@@ -1,1 +1,0 @@
-// Filled as platform services land.
