@@ -25,8 +25,9 @@ enum class Flags { kCancelled, kPaused, kClear };
 
 class ArchiveTransfer {
  public:
-  ArchiveTransfer(const DownloadRun& run, const std::filesystem::path& file, bool& created)
-      : run_(run), path_(file), created_(created) {}
+  ArchiveTransfer(const DownloadRun& run, const std::filesystem::path& file, bool& created,
+                  StreamedDigest& digest)
+      : run_(run), path_(file), created_(created), digest_(digest) {}
 
   Status run() {
     platform::HttpsRequest request;
@@ -80,6 +81,7 @@ class ArchiveTransfer {
     if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size()) {
       return stop(kDownloadNotSaved);
     }
+    digest_.add(chunk);
     count_ += chunk.size();
     std::uint64_t speed = average_speed(count_, Clock::now() - start_);
     report("DOWNLOADING", speed, seconds_left(run_.release.size, count_, speed), std::nullopt);
@@ -123,6 +125,7 @@ class ArchiveTransfer {
   const DownloadRun& run_;
   const std::filesystem::path& path_;
   bool& created_;
+  StreamedDigest& digest_;
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::uint64_t count_ = 0;
   Clock::time_point start_ = Clock::now();
@@ -132,8 +135,8 @@ class ArchiveTransfer {
 }  // namespace
 
 Status download_archive(const DownloadRun& run, const std::filesystem::path& file,
-                        bool& file_created) {
-  return ArchiveTransfer(run, file, file_created).run();
+                        bool& file_created, StreamedDigest& digest) {
+  return ArchiveTransfer(run, file, file_created, digest).run();
 }
 
 }  // namespace veldrin::download

@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "download/download_run.h"
+#include "download/streamed_digest.h"
 
 namespace veldrin::download {
 
@@ -23,10 +24,11 @@ inline constexpr const char* kArchiveSizeMismatch =
 
 // Fetches the release's address into file, which is created anew (an existing file fails
 // with "The download could not be saved."). file_created tells the caller whether this run
-// made the file, so only then is it removed. Succeeds when exactly the published size was
+// made the file, so only then is it removed. Each chunk goes to digest once it is written, so
+// the digest is that of the file's bytes. Succeeds when exactly the published size was
 // written and flushed. Fails with the sentences above, "INSTALL_CANCELLED" or
 // "Download manager is unavailable.".
 Status download_archive(const DownloadRun& run, const std::filesystem::path& file,
-                        bool& file_created);
+                        bool& file_created, StreamedDigest& digest);
 
 }  // namespace veldrin::download

@@ -9,6 +9,7 @@
 #include "download/archive_download.h"
 #include "download/download_manager.h"
 #include "download/download_progress.h"
+#include "download/streamed_digest.h"
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
 #include "filesystem/check_point.h"
@@ -81,14 +82,17 @@ class GameDownload {
  private:
   Status run_inner() {
     const installation::RemoteGameVersion& release = run_.release;
-    if (Status fetched = download_archive(run_, download_file_, file_created_); !fetched) {
+    // Hashed as it is written; nothing of the archive is read again before it matches.
+    StreamedDigest streamed;
+    if (Status fetched = download_archive(run_, download_file_, file_created_, streamed);
+        !fetched) {
       return fetched;
     }
     if (Status checked = check_cancel(*run_.manager); !checked) return checked;
 
     report("VERIFYING", release.size, "Verifying SHA-256\u2026");
-    Result<std::string> digest = filesystem::sha256_file(download_file_);
-    if (!digest) return fail(digest.error());
+    std::optional<std::string> digest = streamed.finish();
+    if (!digest) return fail(filesystem::kArchiveUnreadable);
     if (!equals_ignoring_ascii_case(*digest, release.sha256)) {
       delete_download_file();
       return fail(kIntegrityFailed);

@@ -19,23 +19,26 @@ struct DigestContextFree {
 
 }  // namespace
 
-Result<std::string> sha256_file(const std::filesystem::path& path) {
-  std::optional<platform::FileDescriptor> file = platform::open_for_reading(path);
-  if (!file) return fail(kArchiveUnreadable);
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return fail(kArchiveUnreadable);
+struct Sha256::State {
+  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context{EVP_MD_CTX_new()};
+  bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::span<const std::uint8_t> bytes) {
+  if (state_->ok && EVP_DigestUpdate(state_->context.get(), bytes.data(), bytes.size()) != 1) {
+    state_->ok = false;
   }
-  std::vector<std::byte> buffer(kChunkBytes);
-  for (;;) {
-    std::optional<std::size_t> got = platform::read_some(file->get(), buffer);
-    if (!got) return fail(kArchiveUnreadable);
-    if (*got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), *got) != 1) return fail(kArchiveUnreadable);
-  }
+}
+
+std::optional<std::string> Sha256::finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return fail(kArchiveUnreadable);
+  bool finished = state_->ok && EVP_DigestFinal_ex(state_->context.get(), digest, &length) == 1;
+  state_->ok = false;
+  if (!finished) return std::nullopt;
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < length; ++i) {
@@ -43,6 +46,23 @@ Result<std::string> sha256_file(const std::filesystem::path& path) {
     text += kDigits[digest[i] & 0x0F];
   }
   return text;
+}
+
+Result<std::string> sha256_file(const std::filesystem::path& path) {
+  std::optional<platform::FileDescriptor> file = platform::open_for_reading(path);
+  if (!file) return fail(kArchiveUnreadable);
+  Sha256 digest;
+  std::vector<std::uint8_t> buffer(kChunkBytes);
+  for (;;) {
+    std::optional<std::size_t> got =
+        platform::read_some(file->get(), std::as_writable_bytes(std::span(buffer)));
+    if (!got) return fail(kArchiveUnreadable);
+    if (*got == 0) break;
+    digest.update(std::span(buffer).first(*got));
+  }
+  std::optional<std::string> text = digest.finish();
+  if (!text) return fail(kArchiveUnreadable);
+  return *text;
 }
 
 }  // namespace veldrin::filesystem

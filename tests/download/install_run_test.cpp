@@ -6,8 +6,10 @@
 
 #include "download/archive_download.h"
 #include "download/download_progress.h"
+#include "download/streamed_digest.h"
 #include "download/temporary_names.h"
 #include "download_fixture.h"
+#include "filesystem/check_point.h"
 #include "installation/installation_record.h"
 
 namespace veldrin::download {
@@ -136,11 +138,74 @@ TEST_F(InstallRun, AnExistingDownloadFileIsNeitherUsedNorRemoved) {
   { std::ofstream(taken) << "someone else's"; }
   DownloadRun run{manager, &app, game_folder, release, DownloadOperation::kInstall, dependencies};
   bool created = false;
-  Status fetched = download_archive(run, taken, created);
+  StreamedDigest digest;
+  Status fetched = download_archive(run, taken, created, digest);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error(), kDownloadNotSaved);
   EXPECT_FALSE(created);
   EXPECT_EQ(read_file(taken), "someone else's");
+}
+
+// The points a run reaches once its archive is verified; none may be reached on a mismatch.
+std::atomic<int> points_after_verification{0};
+void count_points_after_verification(filesystem::CheckPoint point, const fs::path&) {
+  if (point != filesystem::CheckPoint::kLocationChecked) ++points_after_verification;
+}
+
+TEST_F(InstallRun, BytesChangedInTransitFailVerificationBeforeAnythingIsStaged) {
+  publish({entry("bin/game", "#!/bin/sh\necho v1\n", false)});
+  // The published size and digest, but one byte of the stored executable changed on the way:
+  // the archive still opens and its entry would be written before its CRC-32 failed, so only
+  // the streamed digest keeps it out of staging.
+  std::string tampered = archive;
+  std::size_t at = tampered.find("echo v1");
+  ASSERT_NE(at, std::string::npos);
+  tampered[at] = 'E';
+  server.respond({http_head(200, {}, tampered.size()),
+                  {send_bytes(tampered.substr(0, 50)), testing::pause_for(150ms),
+                   send_bytes(tampered.substr(50))}});
+  points_after_verification = 0;
+  filesystem::check_point_hook = count_points_after_verification;
+  ASSERT_TRUE(start_install(app, manager, game_folder.string(), release, dependencies));
+  Json last = final_report();
+  filesystem::check_point_hook = nullptr;
+  EXPECT_EQ(last["error"], "Downloaded archive failed integrity verification.");
+  EXPECT_EQ(states().end()[-2], "VERIFYING");
+  EXPECT_EQ(points_after_verification, 0);
+  EXPECT_TRUE(fs::is_empty(game_folder));
+  EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"Game"}));
+}
+
+TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> chunk_sizes;
+  };
+  // More chunks than the queue holds, so the writer waits and buffers are reused.
+  const Case cases[] = {
+      {"nothing", {}},
+      {"an empty chunk", {0}},
+      {"one chunk", {1000}},
+      {"many chunks of changing sizes", {1, 70000, 0, 3, 1 << 20, 17, 65536, 5, 300000, 2}},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamedDigest streamed;
+    filesystem::Sha256 whole;
+    std::vector<std::uint8_t> chunk;
+    for (std::size_t size : c.chunk_sizes) {
+      chunk.resize(size);
+      for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
+      whole.update(chunk);
+      streamed.add(chunk);
+      // The caller's buffer is its own again at once.
+      std::fill(chunk.begin(), chunk.end(), std::uint8_t{0xAA});
+    }
+    EXPECT_EQ(streamed.finish(), whole.finish());
+  }
+  StreamedDigest nothing;
+  EXPECT_EQ(nothing.finish(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST_F(InstallRun, ArchiveFaultsAfterTheDownloadRemoveTheStagingFolder) {
