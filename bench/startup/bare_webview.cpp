@@ -1,7 +1,8 @@
 // The yardstick: a bare GTK window with a default WebKitGTK webview that loads the same
 // embedded page from the same scheme, and prints "answered <ns>", the wall-clock time once a
 // script has run in the loaded page, then ends. As argument, "paint": the time instead of the
-// page's first contentful paint; "idle": stays open instead of ending.
+// page's first contentful paint; "idle": stays open instead of ending; "sandbox" (beside the
+// others): the web process confined as the launcher confines it.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -79,10 +80,16 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  stay_idle = argc > 1 && std::string(argv[1]) == "idle";
-  first_paint = argc > 1 && std::string(argv[1]) == "paint";
+  bool sandbox = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    stay_idle = stay_idle || argument == "idle";
+    first_paint = first_paint || argument == "paint";
+    sandbox = sandbox || argument == "sandbox";
+  }
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "veldrin", serve, nullptr, nullptr);
   // As the launcher does, or the page's module script would not load from the scheme.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
