@@ -1,21 +1,20 @@
 #include "filesystem/archive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <system_error>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "filesystem/check_point.h"
 #include "filesystem/digest.h"
 #include "filesystem/file_descriptor.h"
 #include "filesystem/paths.h"
 #include "filesystem/zip_raw_names.h"
+#include "platform/file.h"
 
 namespace veldrin::filesystem {
 
@@ -34,20 +33,10 @@ using Entry = std::unique_ptr<zip_file_t, EntryClose>;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t put = ::write(fd, bytes, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    length -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // One entry that passed its checks: where it goes and where its data lies.
 struct CheckedEntry {
   bool folder = false;
+  std::string name;
   fs::path target;
   EntryData data;
 };
@@ -84,6 +73,7 @@ Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDi
   checked.target = join_relative_text(destination, name);
   if (!path_starts_with(checked.target, destination)) return fail(kArchiveUnsafePath);
   checked.folder = !name.empty() && is_separator(name.back());
+  checked.name = name;
   if (!checked.folder && !path_parent(checked.target)) return fail(kArchiveUnsafePath);
   checked.data = {.offset = *data_offset,
                   .compressed_size = info.comp_size,
@@ -93,18 +83,63 @@ Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDi
   return checked;
 }
 
-// The file an entry's content goes into, created afresh: an earlier entry's file of that
-// name is unlinked rather than truncated, so a thread still writing it never mixes its bytes
-// with this entry's.
-Result<FileDescriptor> create_entry_file(const fs::path& target) {
-  std::error_code error;
-  fs::create_directories(*path_parent(target), error);
-  if (error) return fail(kGameFilesNotInstalled);
-  ::unlink(target.c_str());
-  FileDescriptor file(
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return fail(kGameFilesNotInstalled);
-  return file;
+// The staging folder, opened when the first entry needs it (so an archive that fails its
+// checks fails as before), and never through a link.
+class Staging {
+ public:
+  explicit Staging(const fs::path& destination) : destination_(destination) {}
+
+  // Opens or makes each of names' folders in turn below staging, refusing a link or a file
+  // in place of any of them (the folder a link was swapped in for stays refused).
+  std::optional<int> open_folders(std::span<const std::string> names) {
+    if (!root_) {
+      std::optional<platform::ParentFolder> parent = platform::open_parent_folder(destination_);
+      if (!parent) return std::nullopt;
+      root_ = platform::open_folder_at(parent->folder.get(), parent->name);
+      if (!root_) return std::nullopt;
+    }
+    int at = root_->get();
+    for (const std::string& name : names) {
+      std::optional<FileDescriptor> next = platform::open_folder_at(at, name);
+      if (!next) {
+        if (platform::make_folder_at(at, name, 0777) == platform::FolderCreation::kFailed) {
+          return std::nullopt;
+        }
+        next = platform::open_folder_at(at, name);
+        if (!next) return std::nullopt;
+      }
+      current_ = std::move(*next);
+      at = current_.get();
+    }
+    return at;
+  }
+
+  // The file an entry's content goes into, created afresh: an earlier entry's file of that
+  // name is unlinked rather than truncated, so a thread still writing it never mixes its
+  // bytes with this entry's.
+  std::optional<FileDescriptor> create_file(std::span<const std::string> names) {
+    if (names.empty()) return std::nullopt;
+    std::optional<int> parent = open_folders(names.first(names.size() - 1));
+    if (!parent) return std::nullopt;
+    platform::remove_file_at(*parent, names.back());
+    return platform::create_file_at(*parent, names.back(), 0666);
+  }
+
+  // Everything written below staging reaches the disk. One flush of the file system beat a
+  // data flush per file from the pool (7 s against 10 s on a 1 GB release).
+  bool flush() { return !root_ || platform::sync_file_system(root_->get()); }
+
+ private:
+  fs::path destination_;
+  std::optional<FileDescriptor> root_;
+  FileDescriptor current_;  // the last folder opened below the root
+};
+
+// The entry's path below the destination as single names, ".." already applied.
+std::vector<std::string> relative_names(std::string_view name) {
+  std::vector<std::string> names;
+  for (const fs::path& part : join_relative_text(fs::path(), name)) names.push_back(part.string());
+  return names;
 }
 
 ExtractionPool::Job write_content_job(int archive_fd, EntryData data, FileDescriptor created,
@@ -112,7 +147,8 @@ ExtractionPool::Job write_content_job(int archive_fd, EntryData data, FileDescri
   auto file = std::make_shared<FileDescriptor>(std::move(created));
   return [archive_fd, data, file, &pool](EntryInflater& inflater, std::uint64_t index) -> Status {
     auto sink = [&](const char* bytes, std::size_t length) {
-      return !pool.should_stop(index) && write_all(file->get(), bytes, length);
+      return !pool.should_stop(index) &&
+             platform::write_all(file->get(), std::as_bytes(std::span(bytes, length)));
     };
     if (!inflater.copy(archive_fd, data, sink)) return fail(kGameFilesNotInstalled);
     if (!file->close_checked()) return fail(kGameFilesNotInstalled);
@@ -121,20 +157,21 @@ ExtractionPool::Job write_content_job(int archive_fd, EntryData data, FileDescri
 }
 
 Status extract_entries(zip_t* archive, const std::vector<RawDirectoryEntry>& raw, int archive_fd,
-                       const fs::path& destination, std::uint64_t budget, ExtractionPool& pool) {
+                       const fs::path& destination, std::uint64_t budget, Staging& staging,
+                       ExtractionPool& pool) {
   std::uint64_t total = 0;
   for (zip_uint64_t index = 0; index < raw.size(); ++index) {
     Result<CheckedEntry> entry =
         check_entry(archive, index, raw[index], archive_fd, destination, budget, total);
     if (!entry) return fail(std::move(entry).error());
+    const std::vector<std::string> names = relative_names(entry->name);
     if (entry->folder) {
-      std::error_code error;
-      fs::create_directories(entry->target, error);
-      if (error) return fail(kGameFilesNotInstalled);
+      if (!staging.open_folders(names)) return fail(kGameFilesNotInstalled);
+      reach_check_point(CheckPoint::kFolderExtracted, entry->target);
       continue;
     }
-    Result<FileDescriptor> file = create_entry_file(entry->target);
-    if (!file) return fail(std::move(file).error());
+    std::optional<FileDescriptor> file = staging.create_file(names);
+    if (!file) return fail(kGameFilesNotInstalled);
     if (!pool.submit(index, write_content_job(archive_fd, entry->data, std::move(*file), pool))) {
       return ok();  // the pool holds the earlier failure
     }
@@ -169,8 +206,9 @@ std::optional<std::string> zip_entry_safe_name(std::string_view name) {
 
 Status extract_archive(const fs::path& archive_path, const fs::path& destination,
                        std::uint64_t budget, const ExtractionOptions& options) {
-  FileDescriptor file(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return fail(kArchiveNotOpened);
+  std::optional<FileDescriptor> opened = platform::open_for_reading(archive_path);
+  if (!opened) return fail(kArchiveNotOpened);
+  FileDescriptor file = std::move(*opened);
   std::optional<std::vector<RawDirectoryEntry>> raw = read_raw_directory(file.get());
   // The pool reads entries with pread beside the reader's stream on the same descriptor; it
   // is done before the archive (and so the descriptor) is closed.
@@ -201,10 +239,13 @@ Status extract_archive(const fs::path& archive_path, const fs::path& destination
   if (count < 0 || !raw || raw->size() != static_cast<std::uint64_t>(count)) {
     return fail(kArchiveNotZip);
   }
+  Staging staging(destination);
   ExtractionPool pool(options.threads, options.whole_buffer_limit);
-  Status checks = extract_entries(archive.get(), *raw, archive_fd, destination, budget, pool);
+  Status checks =
+      extract_entries(archive.get(), *raw, archive_fd, destination, budget, staging, pool);
   // Entries handed to the pool come before the one whose checks failed.
   if (std::optional<std::string> failed = pool.finish()) return fail(std::move(*failed));
+  if (checks && !staging.flush()) return fail(kGameFilesNotInstalled);
   return checks;
 }
 

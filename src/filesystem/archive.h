@@ -46,7 +46,11 @@ struct ExtractionOptions {
 // entry's copy is capped at its recorded size ("Game files could not be installed.").
 // Each entry's checks run in the archive's order on the calling thread, which also creates
 // its folders and files; file contents are written by the pool meanwhile. The outcome is
-// the one the archive's order gives: the sentence of the first entry that fails.
+// the one the archive's order gives: the sentence of the first entry that fails. Success
+// is reported only once the files written have reached the disk (the staging folder's file
+// system is flushed); a failed flush is "Game files could not be installed.". Folders are
+// made and opened without following links, so a link put in place of a folder below
+// destination is refused with that sentence instead of leading the writes elsewhere.
 Status extract_archive(const std::filesystem::path& archive,
                        const std::filesystem::path& destination, std::uint64_t budget,
                        const ExtractionOptions& options = {});

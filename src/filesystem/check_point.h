@@ -11,11 +11,13 @@ enum class CheckPoint {
   kLocationChecked,   // the game folder passed its checks; the run starts next
   kBeforeStaging,     // the archive is verified; the staging folder is made next
   kBeforeExtraction,  // the staging folder exists; the archive is extracted into it next
+  kFolderExtracted,   // a folder entry's folder was made below staging (the path passed)
   kBeforePublish,     // the staged files passed their checks; they are put in place next
 };
 
-// Called with the run's game folder on the thread that reaches the point (the caller's for
-// kLocationChecked, the run's worker for the others). Set it before a run starts and reset
+// Called with the run's game folder (for kFolderExtracted the folder made) on the thread
+// that reaches the point (the caller's for kLocationChecked, the run's worker for the
+// others). Set it before a run starts and reset
 // it after the run has ended.
 inline void (*check_point_hook)(CheckPoint, const std::filesystem::path& folder) = nullptr;
 

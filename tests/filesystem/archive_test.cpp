@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "filesystem/check_point.h"
 #include "filesystem/digest.h"
 #include "filesystem/temp_folder.h"
 #include "support/zip_writer.h"
@@ -254,6 +255,55 @@ TEST_F(ArchiveTest, BothInflatePathsCheckSizesAndCrc) {
       extract({longer}, kUnlimited, options);
       EXPECT_LT(fs::file_size(stage() / "f"), shape.size) << label;  // never past the record
     }
+  }
+}
+
+// Where the hook below puts a link to outside/ in place of a folder of staging.
+fs::path link_place, link_target;
+
+// A link in place of a folder below staging, there before the folder's entry or swapped in
+// right after that entry made the folder, is refused instead of followed.
+TEST_F(ArchiveTest, LinksSwappedInForFoldersAreRefused) {
+  link_target = temp_ / "outside";
+  fs::create_directory(link_target);
+  struct Case {
+    const char* label;
+    std::vector<ZipEntrySpec> entries;
+    std::string swapped_after;  // the folder entry after which the link goes in
+    std::string link;           // where it goes, below staging
+  } cases[] = {
+      {"after its entry made it",
+       {{.name = "data/", .data = ""}, {.name = "data/x.txt", .data = "x"}},
+       "data",
+       "data"},
+      {"before its entry",
+       {{.name = "first/", .data = ""}, {.name = "data/", .data = ""}},
+       "first",
+       "data"},
+      {"before a file's parent",
+       {{.name = "first/", .data = ""}, {.name = "data/x.txt", .data = "x"}},
+       "first",
+       "data"},
+      {"deeper down",
+       {{.name = "a/b/", .data = ""}, {.name = "a/b/c/x.txt", .data = "x"}},
+       "a/b",
+       "a/b"},
+  };
+  for (const Case& c : cases) {
+    static fs::path swapped_after;
+    swapped_after = stage() / c.swapped_after;
+    link_place = stage() / c.link;
+    check_point_hook = [](CheckPoint point, const fs::path& folder) {
+      if (point != CheckPoint::kFolderExtracted || folder != swapped_after) return;
+      fs::remove(link_place);
+      fs::create_directory_symlink(link_target, link_place);
+    };
+    Extraction run = extract(c.entries);
+    check_point_hook = nullptr;
+    ASSERT_FALSE(run.status) << c.label;
+    EXPECT_EQ(kGameFilesNotInstalled, run.status.error()) << c.label;
+    EXPECT_TRUE(fs::is_symlink(link_place)) << c.label;  // the swap did happen
+    EXPECT_TRUE(fs::is_empty(link_target)) << c.label;
   }
 }
 
