@@ -1,9 +1,13 @@
 #include "download/activation.h"
 
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace veldrin::download {
@@ -22,25 +26,36 @@ bool name_taken(const fs::path& path) {
 }  // namespace
 
 Status install_files(const fs::path& staging, const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(staging, error);
-  if (error) return fail(filesystem::kGameFilesNotInstalled);
-  for (fs::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) return fail(filesystem::kGameFilesNotInstalled);
-    const fs::path& from = entries->path();
-    if (!platform::rename_no_replace(from, folder / from.filename())) {
+  // Both are reached without following a link put in place of either after their checks.
+  std::optional<platform::FileDescriptor> from = platform::open_folder(staging);
+  std::optional<platform::FileDescriptor> into = platform::open_folder(folder);
+  if (!from || !into) return fail(filesystem::kGameFilesNotInstalled);
+  std::optional<std::vector<std::string>> names = platform::folder_names(from->get());
+  if (!names) return fail(filesystem::kGameFilesNotInstalled);
+  for (const std::string& name : *names) {
+    if (!platform::rename_no_replace_at(from->get(), name, into->get(), name)) {
       return fail(filesystem::kGameFilesNotInstalled);
     }
   }
-  if (error) return fail(filesystem::kGameFilesNotInstalled);
+  // The moved names reach the disk before the record that points at them is written.
+  if (!platform::sync_all(into->get())) return fail(filesystem::kGameFilesNotInstalled);
   return ok();
 }
 
 Status activate_repair(const fs::path& staging, const fs::path& folder) {
   const fs::path backup = repair_backup_path(folder);
   if (name_taken(backup)) return fail(kBackupStillPresent);
-  if (!platform::rename_no_replace(folder, backup)) return fail(kRepairNotPrepared);
-  if (platform::rename_no_replace(staging, folder)) return ok();
+  // A link put in the folder's place is not the installation to repair.
+  std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
+  if (!parent || !platform::is_folder_at(parent->folder.get(), parent->name).value_or(false) ||
+      !platform::rename_no_replace(folder, backup)) {
+    return fail(kRepairNotPrepared);
+  }
+  if (platform::rename_no_replace(staging, folder)) {
+    if (platform::sync_all(parent->folder.get())) return ok();
+    // Not known to be on disk: the previous installation goes back as after a failed swap.
+    if (!platform::rename_no_replace(folder, staging)) return fail(kPreviousNotRestored);
+  }
   if (!platform::rename_no_replace(backup, folder)) return fail(kPreviousNotRestored);
   return fail(kRepairNotActivated);
 }

@@ -18,14 +18,16 @@ inline constexpr const char* kRepairNotActivated =
 inline constexpr const char* kPreviousNotRestored =
     "The previous installation could not be restored.";
 
-// Moves each top-level entry of staging into folder, in listing order. The first failure
-// gives "Game files could not be installed."; entries moved before it stay in folder, the rest
-// in staging. staging itself is left (empty after a full walk).
+// Moves each top-level entry of staging into folder, in listing order, and flushes folder so
+// the moves reach the disk. A link in place of either folder is never followed. The first
+// failure gives "Game files could not be installed."; entries moved before it stay in folder,
+// the rest in staging. staging itself is left (empty after a full walk).
 Status install_files(const std::filesystem::path& staging, const std::filesystem::path& folder);
 
-// Swaps staging in as folder and keeps the old folder as the repair backup. Fails with
-// kBackupStillPresent (nothing moved), kRepairNotPrepared (folder untouched), or, when the
-// staged folder cannot take folder's place and the old one is moved back,
+// Swaps staging in as folder, flushes their parent so the swap reaches the disk, and keeps the
+// old folder as the repair backup. Fails with kBackupStillPresent (nothing moved),
+// kRepairNotPrepared (folder untouched; also when a link is in its place), or, when the
+// staged folder cannot take folder's place (or the flush fails) and the old one is moved back,
 // kRepairNotActivated, or kPreviousNotRestored when that move back fails too (the backup then
 // stays under its own name). staging stays on every failure.
 Status activate_repair(const std::filesystem::path& staging, const std::filesystem::path& folder);

@@ -21,7 +21,9 @@ Result<fs::path> validate_install_location(std::string_view text) {
   if (!fs::is_directory(fs::status(*parent, error)) || error) {
     return fail(kInstallParentUnavailable);
   }
-  fs::file_status own = fs::status(folder, error);
+  // A link is refused too: the run reaches the folder without following one, so a link put
+  // in its place later cannot lead the game files elsewhere.
+  fs::file_status own = fs::symlink_status(folder, error);
   if (!error && !fs::is_directory(own)) return fail(kInstallLocationNotFolder);
   return folder;
 }

@@ -21,7 +21,7 @@ inline constexpr const char* kInstallFolderNotEmpty =
     "Choose an empty installation folder to avoid overwriting files.";
 
 // An absolute path without a NUL byte, with a parent that is an existing folder, itself a
-// folder or missing. Gives the path as spelled (not canonical). Writes nothing.
+// folder (not a link to one) or missing. Gives the path as spelled (not canonical). Writes nothing.
 Result<std::filesystem::path> validate_install_location(std::string_view text);
 
 // Creates a missing folder (and missing parents); an existing one must be a readable,

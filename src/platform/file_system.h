@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> canonical_path(const std::filesystem::path&
 bool path_is_file(const std::filesystem::path& path);
 
 // Whether the existing folder is the root of a mount (another device than its parent, a
-// bind mount, or the root itself). Nothing when it cannot be examined.
+// bind mount, or the root itself). A link in its place is never one, wherever it leads.
+// Nothing when it cannot be examined.
 std::optional<bool> is_mount_point(const std::filesystem::path& folder);
 
 // The process's file-mode creation mask (0 on Windows, which has none).

@@ -19,6 +19,7 @@ using testing::write_bytes;
 TEST(ValidateInstallLocation, Table) {
   TempFolder temp;
   write_bytes(temp / "file", "x");
+  fs::create_directory_symlink(temp.path(), temp / "link");
   struct Case {
     std::string text;
     const char* error;  // null: accepted
@@ -31,6 +32,7 @@ TEST(ValidateInstallLocation, Table) {
       {(temp / "missing/game").string(), kInstallParentUnavailable},
       {(temp / "file/game").string(), kInstallParentUnavailable},
       {(temp / "file").string(), kInstallLocationNotFolder},
+      {(temp / "link").string(), kInstallLocationNotFolder},  // leads to a folder
       {(temp / "game").string(), nullptr},
       {temp.path().string(), nullptr},
   };
@@ -77,6 +79,9 @@ TEST(TemporaryNamesFolder, ParentUnlessRootOrMountPoint) {
   // /proc is its own filesystem wherever these tests run.
   ASSERT_EQ(std::optional<bool>(true), platform::is_mount_point("/proc"));
   EXPECT_EQ(fs::path("/proc"), temporary_names_folder("/proc"));
+  // A link to a mount point is no mount point: its names stay beside it.
+  fs::create_directory_symlink("/proc", temp / "link");
+  EXPECT_EQ(temp.path(), temporary_names_folder(temp / "link"));
 }
 
 TEST(CreateStagingFolder, ExclusiveWithParents) {

@@ -66,7 +66,10 @@ bool path_is_file(const std::filesystem::path& path) {
 
 std::optional<bool> is_mount_point(const std::filesystem::path& folder) {
   struct statx own {};
-  if (statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &own) != 0) return std::nullopt;
+  // A link is examined itself: a mount root's names never lie behind one.
+  if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &own) != 0) {
+    return std::nullopt;
+  }
   // A bind mount shares its device with the parent, yet renames across it fail.
   if ((own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
       (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
