@@ -1,14 +1,20 @@
 // bench/install's helper. Modes:
-//   make-tree <folder> <bytes>   files for the archive: half random data (to be stored), half
-//                                text (to be deflated), a few thousand files
+//   make-tree <folder> <bytes> <shape>
+//                                files for an archive of about bytes: "mixed" is half random
+//                                data (to be stored) and half text (to be deflated) in files of
+//                                256 and 512 KiB; "compressible" is nine tenths text, about
+//                                4,000 files whatever the size
 //   serve <archive> <port file> <ca file>
 //                                serves the archive at /game.zip until standard input closes
 //   task <url> <size> <sha256> <folder> <ca file>
-//                                runs the launcher's install task and prints its phases,
-//                                its report count and its peak RSS
+//                                runs the launcher's install task and prints its phases
+//                                (download, verify, extract, publish), its report count and
+//                                its peak private memory
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -25,6 +31,7 @@
 #include "common/json.h"
 #include "download/download_dependencies.h"
 #include "download/download_manager.h"
+#include "filesystem/check_point.h"
 #include "host/app_handle.h"
 #include "support/tls_server.h"
 
@@ -33,7 +40,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int make_tree(const fs::path& folder, std::uint64_t bytes) {
+int make_tree(const fs::path& folder, std::uint64_t bytes, const std::string& shape) {
+  if (shape != "mixed" && shape != "compressible") {
+    std::fprintf(stderr, "unknown shape %s\n", shape.c_str());
+    return 2;
+  }
+  const bool mixed = shape == "mixed";
   constexpr std::uint64_t kFileBytes = 256 << 10;
   std::mt19937_64 random(42);
   std::vector<std::string> words;
@@ -44,9 +56,11 @@ int make_tree(const fs::path& folder, std::uint64_t bytes) {
     }
     words.push_back(word);
   }
-  // This text deflates to about 45%: 2.2 text bytes per archive byte keep the halves even.
-  const std::uint64_t random_bytes = bytes / 2;
-  const std::uint64_t text_bytes = bytes / 10 * 11;
+  // This text deflates to about 45%: 2.2 text bytes per archive byte of text.
+  const std::uint64_t random_bytes = mixed ? bytes / 2 : bytes / 10;
+  const std::uint64_t text_bytes = mixed ? bytes / 10 * 11 : bytes / 10 * 20;
+  const std::uint64_t text_file_bytes =
+      mixed ? kFileBytes * 2 : std::max<std::uint64_t>(text_bytes / 3750, 1);
   int files = 0;
   std::vector<std::uint64_t> block(kFileBytes / 8);
   for (std::uint64_t done = 0; done < random_bytes; done += kFileBytes, ++files) {
@@ -58,12 +72,12 @@ int make_tree(const fs::path& folder, std::uint64_t bytes) {
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(std::min(kFileBytes, random_bytes - done)));
   }
-  for (std::uint64_t done = 0; done < text_bytes; done += kFileBytes * 2, ++files) {
+  for (std::uint64_t done = 0; done < text_bytes; done += text_file_bytes, ++files) {
     fs::path file = folder / "text" / ("t" + std::to_string(files / 100)) /
                     ("page" + std::to_string(files) + ".txt");
     fs::create_directories(file.parent_path());
     std::string text;
-    const std::uint64_t wanted = std::min(kFileBytes * 2, text_bytes - done);
+    const std::uint64_t wanted = std::min(text_file_bytes, text_bytes - done);
     while (text.size() < wanted) {
       text += words[random() % words.size()];
       text += random() % 12 == 0 ? '\n' : ' ';
@@ -113,6 +127,51 @@ struct BenchApp : veldrin::host::AppHandle {
   const veldrin::host::ManagedStates& states() const override { return managed; }
 };
 
+// When the staged files had passed their checks and their publishing began.
+std::atomic<std::int64_t> publish_began{0};
+void note_check_point(veldrin::filesystem::CheckPoint point, const fs::path&) {
+  if (point == veldrin::filesystem::CheckPoint::kBeforePublish) {
+    publish_began = Clock::now().time_since_epoch().count();
+  }
+}
+
+// Private (not shared) resident bytes of this process: its own heap, stacks and buffers.
+std::uint64_t private_bytes() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::string key;
+  std::uint64_t kib = 0, total = 0;
+  while (rollup >> key) {
+    if (key == "Private_Clean:" || key == "Private_Dirty:") {
+      rollup >> kib;
+      total += kib;
+    }
+  }
+  return total * 1024;
+}
+
+// Samples private_bytes every 20 ms until stopped and keeps the highest.
+class PeakSampler {
+ public:
+  PeakSampler() : thread_([this] { sample(); }) {}
+  ~PeakSampler() { stop(); }
+  std::uint64_t stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return peak_;
+  }
+
+ private:
+  void sample() {
+    while (!done_) {
+      peak_ = std::max(peak_.load(), private_bytes());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::atomic<bool> done_{false};
+  std::atomic<std::uint64_t> peak_{0};
+  std::thread thread_;
+};
+
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
@@ -129,6 +188,9 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
   veldrin::installation::RemoteGameVersion release{"bench", url, size, sha256, "bin/game"};
   dependencies.data_folder = fs::path(folder).parent_path() / "bench-data";
 
+  veldrin::filesystem::check_point_hook = note_check_point;
+  const std::uint64_t private_before = private_bytes();
+  PeakSampler sampler;
   const Clock::time_point start = Clock::now();
   veldrin::Status started =
       veldrin::download::start_install(app, manager, folder, release, dependencies);
@@ -140,6 +202,7 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const Clock::time_point end = Clock::now();
+  const std::uint64_t private_peak = sampler.stop();
 
   std::lock_guard lock(app.mutex);
   auto at = [&](const char* state) {
@@ -148,14 +211,21 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
     }
     return end;
   };
+  auto point = [&](const std::atomic<std::int64_t>& noted) {
+    return noted ? Clock::time_point(Clock::duration(noted.load())) : end;
+  };
+  // Verify runs from the VERIFYING report to INSTALLING; extract from there to the staged
+  // files' checks (staging folder and free space included); publish to the end (moves, record).
   double download = seconds_between(at("DOWNLOADING"), at("VERIFYING"));
   double verify = seconds_between(at("VERIFYING"), at("INSTALLING"));
-  double install = seconds_between(at("INSTALLING"), end);
+  double extract = seconds_between(at("INSTALLING"), point(publish_began));
+  double publish = seconds_between(point(publish_began), end);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("task final report: %s\n", app.last.c_str());
-  std::printf("task phases: download %.2f s (%.0f MB/s), verify %.2f s, install %.2f s\n", download,
-              static_cast<double>(size) / 1e6 / download, verify, install);
+  std::printf(
+      "task phases: download %.2f s (%.0f MB/s), verify %.2f s, extract %.2f s, publish %.2f s\n",
+      download, static_cast<double>(size) / 1e6 / download, verify, extract, publish);
   std::printf("task wall: %.2f s\n", seconds_between(start, end));
   // Reports per 100 MB are the reports per second the page would see at 100 MB/s.
   std::printf("task reports: %" PRIu64 " (%" PRIu64
@@ -163,7 +233,12 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
               app.reports, app.downloading_reports,
               static_cast<double>(app.downloading_reports) / download,
               static_cast<double>(app.downloading_reports) * 1e8 / static_cast<double>(size));
-  std::printf("task peak RSS: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf(
+      "task peak private memory: %.1f MiB (%.1f MiB above the idle helper's); peak RSS "
+      "%.1f MiB\n",
+      static_cast<double>(private_peak) / 1048576.0,
+      static_cast<double>(private_peak - std::min(private_peak, private_before)) / 1048576.0,
+      static_cast<double>(usage.ru_maxrss) / 1024.0);
   return app.last.find("\"READY\"") == std::string::npos ? 1 : 0;
 }
 
@@ -171,7 +246,9 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "make-tree") return make_tree(args[1], std::stoull(args[2]));
+  if (args.size() == 4 && args[0] == "make-tree") {
+    return make_tree(args[1], std::stoull(args[2]), args[3]);
+  }
   if (args.size() == 4 && args[0] == "serve") return serve(args[1], args[2], args[3]);
   if (args.size() == 6 && args[0] == "task") {
     return task(args[1], std::stoull(args[2]), args[3], args[4], args[5]);
