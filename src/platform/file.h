@@ -24,6 +24,10 @@
 
 namespace veldrin::platform {
 
+// Closes the descriptor; false when the close reported an error (a lost write shows here).
+// The descriptor is released either way.
+bool close_descriptor(int fd);
+
 // An open descriptor, closed when it goes out of scope. Move-only.
 class FileDescriptor {
  public:
@@ -44,12 +48,13 @@ class FileDescriptor {
   bool valid() const { return fd_ >= 0; }
   // Hands the descriptor to a new owner (one that will close it).
   int release() { return std::exchange(fd_, -1); }
-  // Closes now; false when the close reported an error (a lost write shows here). Closed
-  // either way; true when nothing was open.
-  bool close_checked();
+  // Closes now (close_descriptor); true when nothing was open.
+  bool close_checked() { return fd_ < 0 || close_descriptor(std::exchange(fd_, -1)); }
 
  private:
-  void close_quietly();
+  void close_quietly() {
+    if (fd_ >= 0) (void)close_descriptor(std::exchange(fd_, -1));
+  }
   int fd_;
 };
 
@@ -111,7 +116,16 @@ inline bool write_all(int file, std::string_view text) {
 std::optional<std::size_t> read_some(int file, std::span<std::byte> buffer);
 
 // Everything from the descriptor's offset to the end. Nothing on failure.
-std::optional<std::string> read_all(int file);
+inline std::optional<std::string> read_all(int file) {
+  std::string bytes;
+  std::byte buffer[8192];
+  for (;;) {
+    std::optional<std::size_t> got = read_some(file, buffer);
+    if (!got) return std::nullopt;
+    if (*got == 0) return bytes;
+    bytes.append(reinterpret_cast<const char*>(buffer), *got);
+  }
+}
 
 // Exactly buffer.size() bytes at offset; the descriptor's offset is unchanged. False on
 // failure or when the file ends first.

@@ -26,14 +26,9 @@ std::optional<FileDescriptor> owned(int fd) {
 
 }  // namespace
 
-bool FileDescriptor::close_checked() {
-  if (fd_ < 0) return true;
+bool close_descriptor(int fd) {
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-  return ::close(std::exchange(fd_, -1)) == 0;
-}
-
-void FileDescriptor::close_quietly() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  return ::close(fd) == 0;
 }
 
 std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
@@ -139,17 +134,6 @@ std::optional<std::size_t> read_some(int file, std::span<std::byte> buffer) {
     ssize_t got = ::read(file, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return std::nullopt;
-  }
-}
-
-std::optional<std::string> read_all(int file) {
-  std::string bytes;
-  std::byte buffer[8192];
-  for (;;) {
-    std::optional<std::size_t> got = read_some(file, buffer);
-    if (!got) return std::nullopt;
-    if (*got == 0) return bytes;
-    bytes.append(reinterpret_cast<const char*>(buffer), *got);
   }
 }
 

@@ -11,14 +11,7 @@
 
 namespace veldrin::platform {
 
-bool FileDescriptor::close_checked() {
-  if (fd_ < 0) return true;
-  return ::_close(std::exchange(fd_, -1)) == 0;
-}
-
-void FileDescriptor::close_quietly() {
-  if (fd_ >= 0) ::_close(std::exchange(fd_, -1));
-}
+bool close_descriptor(int fd) { return ::_close(fd) == 0; }
 
 std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
   int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
@@ -63,17 +56,6 @@ std::optional<std::size_t> read_some(int file, std::span<std::byte> buffer) {
   int got = ::_read(file, buffer.data(), chunk);
   if (got < 0) return std::nullopt;
   return static_cast<std::size_t>(got);
-}
-
-std::optional<std::string> read_all(int file) {
-  std::string bytes;
-  std::byte buffer[8192];
-  for (;;) {
-    std::optional<std::size_t> got = read_some(file, buffer);
-    if (!got) return std::nullopt;
-    if (*got == 0) return bytes;
-    bytes.append(reinterpret_cast<const char*>(buffer), *got);
-  }
 }
 
 bool read_exactly_at(int, std::uint64_t, std::span<std::byte>) { return false; }
