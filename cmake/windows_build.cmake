@@ -24,7 +24,7 @@ add_subdirectory(src/common)
 add_subdirectory(src/platform/windows)
 add_subdirectory(src/session)
 # What components see of the host, without a window.
-add_library(veldrin_host_core STATIC src/host/fatal.cpp src/host/tasks.cpp)
+add_library(veldrin_host_core STATIC src/host/tasks.cpp)
 target_link_libraries(veldrin_host_core PUBLIC veldrin_common Threads::Threads)
 # The file operations the installation record and its checks use; the digest and the archive
 # need OpenSSL and libzip.

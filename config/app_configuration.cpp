@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "common/fatal.h"
 #include "config/build_constants.h"
-#include "host/fatal.h"
 
 namespace veldrin::config {
 
@@ -46,8 +46,8 @@ ApplicationContext build_app_context(const EmbeddedAssetSet& assets) {
   context.configuration.plugin_settings = update_plugin_settings(kUpdateHost, kUpdatePublicKey);
   context.assets = &assets;
   if (!parse_version(context.configuration.version, context.identity)) {
-    host::fatal_error("The launcher version \"" + context.configuration.version +
-                      "\" is not a semantic version.");
+    fatal_error("The launcher version \"" + context.configuration.version +
+                "\" is not a semantic version.");
   }
   context.allowed_commands = &allowed_command_table();
   context.icon = draw_window_icon();

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/executable/run.h"
+#include "common/fatal.h"
 #include "config/embedded_assets.h"
 #include "host/linux/gtk_app.h"
 
@@ -95,7 +96,7 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer ap
 
 int main(int argc, char** argv) {
   sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
-  veldrin::host::install_fatal_terminate_handler();
+  veldrin::install_fatal_terminate_handler();
   veldrin::host::AppBuilder builder = veldrin::app::make_launcher_builder(false);
   auto context = veldrin::host::build_context_on_thread(
       [] { return veldrin::config::build_app_context(veldrin::config::embedded_asset_set()); });

@@ -1,10 +1,8 @@
 #include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include "common/locked.h"
 #include "game/game_process_manager.h"
-#include "host/fatal.h"
+#include "host/tasks.h"
 #include "platform/app_data_folder.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -82,11 +80,9 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   }
   // STARTED goes out before the monitor exists, so it always precedes EXITED.
   emit_status(app, {"STARTED", *pid, record->version, std::nullopt, std::nullopt});
-  try {
-    std::thread(monitor_game_exit, MonitorHandOver{&app, manager, record->version, *pid}).detach();
-  } catch (const std::system_error&) {
-    host::fatal_error("failed to start the game monitor thread");
-  }
+  host::spawn_task([hand_over = MonitorHandOver{&app, manager, record->version, *pid}] {
+    monitor_game_exit(hand_over);
+  });
   return GameLaunchResult{*pid, record->version};
 }
 

@@ -6,7 +6,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "host/fatal.h"
+#include "common/fatal.h"
 
 namespace veldrin::host {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/fatal.h"
+#include "common/fatal.h"
 
 namespace veldrin::host {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Detached background work: the update commands and the download task. Nothing waits for
-// a task; a task that cannot be started is fatal.
+// Detached background work: the update commands, the download task and the game monitor.
+// Nothing waits for a task; a task that cannot be started is fatal.
 
 #include <functional>
 

@@ -2,10 +2,10 @@
 #include <stdexcept>
 
 #include "app/executable/run.h"
-#include "host/fatal.h"
+#include "common/fatal.h"
 
 int main() {
-  veldrin::host::install_fatal_terminate_handler();
+  veldrin::install_fatal_terminate_handler();
   veldrin::app::run([]() -> veldrin::config::ApplicationContext {
     throw std::runtime_error("the context could not be assembled");
   });

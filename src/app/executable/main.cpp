@@ -1,12 +1,12 @@
 #include <cstring>
 
 #include "app/executable/run.h"
+#include "common/fatal.h"
 #include "config/embedded_assets.h"
-#include "host/fatal.h"
 #include "platform/process_arguments.h"
 
 int main(int argc, char** argv) {
-  veldrin::host::install_fatal_terminate_handler();
+  veldrin::install_fatal_terminate_handler();
   veldrin::platform::remember_process_arguments(argc, argv);
   bool automation = false;
 #ifdef VELDRIN_AUTOMATION_BUILD

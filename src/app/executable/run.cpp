@@ -5,10 +5,10 @@
 #include "app/tray.h"
 #include "app/window_commands.h"
 #include "commands/dispatcher.h"
+#include "common/fatal.h"
 #include "download/download_manager.h"
 #include "game/game_process_manager.h"
 #include "host/app_builder.h"
-#include "host/fatal.h"
 #include "updater/launcher_updater.h"
 
 namespace veldrin::app {
@@ -38,7 +38,7 @@ void run(const ContextBuilder& build_context, bool automation) {
   host::AppBuilder builder = make_launcher_builder(automation);
   config::ApplicationContext context = host::build_context_on_thread(build_context);
   Status ran = host::run_app(std::move(builder), std::move(context));
-  host::fatal_error("error while running Veldrin Launcher: " + ran.error());
+  fatal_error("error while running Veldrin Launcher: " + ran.error());
 }
 
 }  // namespace veldrin::app

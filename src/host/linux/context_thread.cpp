@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "common/fatal.h"
 #include "host/app_builder.h"
-#include "host/fatal.h"
 
 namespace veldrin::host {
 

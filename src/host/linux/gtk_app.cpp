@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "common/fatal.h"
 #include "config/asset_serving.h"
 #include "config/permissions.h"
-#include "host/fatal.h"
 #include "host/linux/bridge_script.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_context.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace veldrin::host {
+namespace veldrin {
 
 inline constexpr int kFatalExitStatus = 101;
 
@@ -13,4 +13,4 @@ inline constexpr int kFatalExitStatus = 101;
 // Routes std::terminate (an escaped exception) to the same report and status.
 void install_fatal_terminate_handler();
 
-}  // namespace veldrin::host
+}  // namespace veldrin

@@ -1,12 +1,11 @@
-#include "host/fatal.h"
-
-#include <unistd.h>
+#include "common/fatal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
-namespace veldrin::host {
+namespace veldrin {
 
 void fatal_error(std::string_view message) {
   std::string report = "veldrin-launcher: fatal error: ";
@@ -14,7 +13,7 @@ void fatal_error(std::string_view message) {
   report += '\n';
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
-  _exit(kFatalExitStatus);
+  std::_Exit(kFatalExitStatus);
 }
 
 void install_fatal_terminate_handler() {
@@ -33,4 +32,4 @@ void install_fatal_terminate_handler() {
   });
 }
 
-}  // namespace veldrin::host
+}  // namespace veldrin
