@@ -91,8 +91,9 @@ installation::GameInstallationValidation validate_game_installation() {
   return installation::validate_game_installation(*data_folder);
 }
 
-// Runs one synchronous command. Arguments are read in the command's documented order; the
-// first that cannot be read answers the call and the body is not called.
+// Runs one synchronous command. Arguments are read in the order of the command's parameters,
+// so a call with several bad ones always answers with the first one's error; the body is
+// then not called.
 void run_command(Command command, Invocation& invocation) {
   host::AppHandle& app = *invocation.app;
   switch (command) {

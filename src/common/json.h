@@ -1,6 +1,6 @@
 #pragma once
-// JSON as the launcher writes it: keys keep the order in which they were set, so every
-// payload and answer keeps its documented key order.
+// JSON as the launcher writes it: keys keep the order in which they were set, so a payload
+// or answer is the same text on every run and tests can compare it as text.
 
 #include <nlohmann/json.hpp>
 #include <string>
