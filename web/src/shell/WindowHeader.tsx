@@ -1,8 +1,24 @@
 import type { TargetedMouseEvent } from "preact";
 import { Minus, Square, X } from "lucide-preact";
 import { useServices } from "../app/services";
+import type { WindowControls } from "../desktop/window-controls";
 
 const CONTROLS = 'button, input, a, [role="button"]';
+
+interface WindowButton {
+  label: string;
+  Icon: typeof Minus;
+  size: number;
+  action: keyof Pick<WindowControls, "minimize" | "toggleMaximize" | "closeToTray">;
+  class: string;
+}
+
+// The header's window buttons, in the order they stand.
+const WINDOW_BUTTONS: readonly WindowButton[] = [
+  { label: "Minimize window", Icon: Minus, size: 16, action: "minimize", class: "icon-button" },
+  { label: "Maximize window", Icon: Square, size: 14, action: "toggleMaximize", class: "icon-button" },
+  { label: "Close window to system tray", Icon: X, size: 16, action: "closeToTray", class: "icon-button close-to-tray" },
+];
 
 // The page draws the title bar itself. The host moves the window when the header's own
 // surface (the drag-region mark) is pressed; a press anywhere in the header but on a control
@@ -18,20 +34,11 @@ export function WindowHeader() {
     <header class="window-header" data-drag-region onMouseDown={press}>
       <span class="window-title">VELDRIN LAUNCHER</span>
       <div class="window-buttons">
-        <button type="button" class="icon-button" aria-label="Minimize window" onClick={windowControls.minimize}>
-          <Minus size={16} />
-        </button>
-        <button type="button" class="icon-button" aria-label="Maximize window" onClick={windowControls.toggleMaximize}>
-          <Square size={14} />
-        </button>
-        <button
-          type="button"
-          class="icon-button close-to-tray"
-          aria-label="Close window to system tray"
-          onClick={windowControls.closeToTray}
-        >
-          <X size={16} />
-        </button>
+        {WINDOW_BUTTONS.map(({ label, Icon, size, action, class: className }) => (
+          <button key={action} type="button" class={className} aria-label={label} onClick={() => windowControls[action]()}>
+            <Icon size={size} />
+          </button>
+        ))}
       </div>
     </header>
   );
