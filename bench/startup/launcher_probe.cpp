@@ -12,6 +12,7 @@
 #include "app/executable/run.h"
 #include "common/fatal.h"
 #include "config/embedded_assets.h"
+#include "host/linux/context_thread.h"
 #include "host/linux/gtk_app.h"
 
 namespace {

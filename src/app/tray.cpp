@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/window_commands.h"
-#include "platform/tray.h"
+#include "platform/tray_item.h"
 
 namespace veldrin::app {
 
@@ -44,7 +44,7 @@ void on_tray_host_lost(host::AppHandle& app) {
 }  // namespace
 
 Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>& icon) {
-  platform::TraySpec spec;
+  platform::TrayItemSpec spec;
   spec.menu = {{"show", "Open Veldrin Launcher"}, {"", ""}, {"quit", "Quit Veldrin Launcher"}};
   if (!icon) return fail("The launcher icon is unavailable.");
   spec.id = "veldrin-tray";

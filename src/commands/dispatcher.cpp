@@ -10,6 +10,7 @@
 #include "commands/health.h"
 #include "download/download_dependencies.h"
 #include "download/download_manager.h"
+#include "game/game_launch.h"
 #include "game/game_process_manager.h"
 #include "host/tasks.h"
 #include "installation/installation_queries.h"
@@ -97,22 +98,29 @@ installation::GameInstallationValidation validate_game_installation() {
 void run_command(Command command, Invocation& invocation) {
   host::AppHandle& app = *invocation.app;
   switch (command) {
-    case Command::kDesktopShow: return answer(invocation, app::desktop_show(app));
-    case Command::kDesktopHide: return answer(invocation, app::desktop_hide(app));
-    case Command::kDesktopMinimize: return answer(invocation, app::desktop_minimize(app));
+    case Command::kDesktopShow:
+      return answer(invocation, app::desktop_show(app));
+    case Command::kDesktopHide:
+      return answer(invocation, app::desktop_hide(app));
+    case Command::kDesktopMinimize:
+      return answer(invocation, app::desktop_minimize(app));
     case Command::kDesktopStartDragging:
       return answer(invocation, app::desktop_start_dragging(app));
     case Command::kDesktopToggleMaximize:
       return answer(invocation, app::desktop_toggle_maximize(app));
-    case Command::kDesktopQuit: return answer(invocation, app::desktop_quit(app));
-    case Command::kLauncherHealth: return answer(invocation, Result<Json>(launcher_health()));
-    case Command::kReadAuthSession: return answer(invocation, session::read_auth_session());
+    case Command::kDesktopQuit:
+      return answer(invocation, app::desktop_quit(app));
+    case Command::kLauncherHealth:
+      return answer(invocation, Result<Json>(launcher_health()));
+    case Command::kReadAuthSession:
+      return answer(invocation, session::read_auth_session());
     case Command::kStoreAuthSession: {
       auto stored = read_argument(invocation, "session", session::read_session_argument);
       if (!stored) return answer(invocation, Status(fail(stored.error())));
       return answer(invocation, session::store_auth_session(*stored));
     }
-    case Command::kClearAuthSession: return answer(invocation, session::clear_auth_session());
+    case Command::kClearAuthSession:
+      return answer(invocation, session::clear_auth_session());
     case Command::kGetGameInstallation:
       return answer(invocation, get_game_installation());
     case Command::kValidateGameInstallation:

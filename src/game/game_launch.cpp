@@ -1,8 +1,11 @@
+#include "game/game_launch.h"
+
 #include <filesystem>
 
 #include "common/locked.h"
 #include "game/game_process_manager.h"
 #include "host/tasks.h"
+#include "installation/installation_record.h"
 #include "platform/app_data_folder.h"
 #include "platform/file_system.h"
 #include "platform/process.h"

@@ -20,6 +20,7 @@
 #include "demo_release/demo_services.h"
 #include "download/download_dependencies.h"
 #include "download/download_manager.h"
+#include "game/game_launch.h"
 #include "game/game_process_manager.h"
 #include "installation/remote_game_version.h"
 #include "support/fake_app.h"

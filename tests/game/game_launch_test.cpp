@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "filesystem/temp_folder.h"
+#include "game/game_launch.h"
 #include "game/game_process_manager.h"
 #include "installation/installation_record.h"
 #include "support/fake_app.h"

@@ -18,11 +18,6 @@ std::string use_fresh_home() {
   return home;
 }
 
-bool running_under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 bool desktop_available() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';

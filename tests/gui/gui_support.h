@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "host/linux/gtk_app.h"
+#include "support/ci.h"
 
 namespace veldrin::testing {
 
@@ -27,7 +28,6 @@ bool desktop_available();
       GTEST_SKIP() << "no display";                                                \
     }                                                                              \
   } while (false)
-bool running_under_ci();
 
 // The host as the launcher builds it (plug-ins, managed state, close rule, dispatcher) over
 // the real context, without the tray; its page has finished loading.

@@ -1,15 +1,15 @@
 // Start-up without the desktop: the context thread, and the exit statuses of a failed
 // context build and of a start without a display.
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/app_builder.h"
+#include "host/linux/context_thread.h"
 #include "host/linux/page_address.h"
+#include "support/fresh_home_child.h"
 
 namespace veldrin::host {
 namespace {
@@ -36,35 +36,6 @@ TEST(ContextThread, BuildsOnANamedThreadWithAnEightMebibyteStack) {
   EXPECT_EQ(context.configuration.version, "built");
 }
 
-struct Exit {
-  int status = -1;
-  std::string err;
-};
-
-Exit run_without_display(const char* program) {
-  gchar** env = g_get_environ();
-  env = g_environ_unsetenv(env, "DISPLAY");
-  env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
-  char pattern[] = "/tmp/veldrin-start-XXXXXX";
-  std::string home = mkdtemp(pattern);
-  for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-    env = g_environ_setenv(env, variable, home.c_str(), TRUE);
-  }
-  gchar* argv[] = {const_cast<gchar*>(program), nullptr};
-  gchar* err = nullptr;
-  gint wait_status = 0;
-  Exit exit;
-  if (g_spawn_sync(nullptr, argv, env, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err,
-                   &wait_status, nullptr)) {
-    exit.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    exit.err = err;
-  }
-  g_free(err);
-  g_strfreev(env);
-  std::filesystem::remove_all(home);
-  return exit;
-}
-
 int count_lines(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
@@ -72,7 +43,8 @@ int count_lines(const std::string& text) {
 }
 
 TEST(StartUp, AFailedContextBuildEndsWith101BeforeTheHostStarts) {
-  Exit exit = run_without_display(VELDRIN_FAILING_CONTEXT_LAUNCHER);
+  testing::ChildExit exit =
+      testing::run_in_fresh_home(VELDRIN_FAILING_CONTEXT_LAUNCHER, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(exit.status, 101);
   EXPECT_NE(exit.err.find("failed during its creation"), std::string::npos) << exit.err;
   // The host was never asked to start: no display error, no set-up failure.
@@ -82,7 +54,8 @@ TEST(StartUp, AFailedContextBuildEndsWith101BeforeTheHostStarts) {
 }
 
 TEST(StartUp, NoDisplayEndsWith101AndSaysTheLauncherCouldNotRun) {
-  Exit exit = run_without_display(VELDRIN_LAUNCHER);
+  testing::ChildExit exit =
+      testing::run_in_fresh_home(VELDRIN_LAUNCHER, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(exit.status, 101);
   EXPECT_NE(exit.err.find("error while running Veldrin Launcher: "), std::string::npos) << exit.err;
 }

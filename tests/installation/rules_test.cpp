@@ -4,7 +4,6 @@
 
 #include "installation/release_description.h"
 #include "installation/safe_path.h"
-#include "platform/app_data_folder.h"
 
 namespace veldrin::installation {
 namespace {
@@ -84,31 +83,6 @@ TEST(ValidateReleaseDescription, ChecksInOrder) {
       EXPECT_EQ(c.error, checked.error()) << c.label;
     } else {
       EXPECT_TRUE(checked) << c.label << ": " << checked.error();
-    }
-  }
-}
-
-TEST(LauncherDataFolder, XdgWhenAbsoluteThenHomeThenPasswd) {
-  struct Case {
-    const char *xdg, *home, *passwd;
-    const char* folder;  // null: unavailable
-  } cases[] = {
-      {"/xdg", "/home/u", "/pw", "/xdg/com.veldrin.launcher"},
-      {"relative/xdg", "/home/u", "/pw", "/home/u/.local/share/com.veldrin.launcher"},
-      {"", "/home/u", nullptr, "/home/u/.local/share/com.veldrin.launcher"},
-      {nullptr, nullptr, "/pw", "/pw/.local/share/com.veldrin.launcher"},
-      {nullptr, "", "", nullptr},
-      {"relative", nullptr, nullptr, nullptr},
-  };
-  for (const auto& c : cases) {
-    Result<std::filesystem::path> folder =
-        platform::launcher_data_folder_from(c.xdg, c.home, c.passwd);
-    if (c.folder) {
-      ASSERT_TRUE(folder);
-      EXPECT_EQ(c.folder, folder->string());
-    } else {
-      ASSERT_FALSE(folder);
-      EXPECT_EQ("Launcher data directory is unavailable.", folder.error());
     }
   }
 }

@@ -83,11 +83,7 @@ std::string token(char c, size_t length = 48) { return std::string(length, c); }
 class SessionKeyring : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!testing::start_private_keyring(&error)) {
-      if (testing::running_under_ci()) FAIL() << "keyring: " << error;
-      GTEST_SKIP() << "keyring: " << error;
-    }
+    VELDRIN_REQUIRE_PRIVATE_KEYRING();
     ASSERT_TRUE(clear_auth_session());
     ASSERT_EQ(count_items(search_all()), 0);
   }

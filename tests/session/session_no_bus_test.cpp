@@ -22,11 +22,7 @@ TEST(SessionWithoutSecretService, EveryBodyIsUnavailable) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veldrin-no-bus", 1);
   expect_every_body_unavailable();
 
-  std::string error;
-  if (!testing::start_private_bus(&error)) {
-    if (testing::running_under_ci()) FAIL() << "private bus: " << error;
-    GTEST_SKIP() << "private bus: " << error;
-  }
+  VELDRIN_REQUIRE_PRIVATE_BUS();
   expect_every_body_unavailable();
 }
 

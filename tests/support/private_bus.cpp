@@ -244,9 +244,4 @@ bool restart_private_keyring(std::string* error) {
   return start_keyring(error);
 }
 
-bool running_under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
 }  // namespace veldrin::testing

@@ -4,7 +4,11 @@
 // reaches the bus (libsecret and GIO cache the session bus per process), and stopped at
 // exit; the children also die with the test process.
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "support/ci.h"
 
 namespace veldrin::testing {
 
@@ -24,7 +28,19 @@ void stop_private_keyring();
 // files, so that what was stored before is there again under a new owner of the service.
 bool restart_private_keyring(std::string* error);
 
-// Under CI a missing bus or keyring fails the test instead of skipping it.
-bool running_under_ci();
-
 }  // namespace veldrin::testing
+
+// Starts the private bus (or the keyring on it) for the test, or skips the test saying why;
+// under CI it fails instead.
+#define VELDRIN_REQUIRE_STARTED(start, what)                                                     \
+  do {                                                                                           \
+    std::string veldrin_start_error;                                                             \
+    if (!start(&veldrin_start_error)) {                                                          \
+      if (::veldrin::testing::running_under_ci()) FAIL() << what << ": " << veldrin_start_error; \
+      GTEST_SKIP() << what << ": " << veldrin_start_error;                                       \
+    }                                                                                            \
+  } while (false)
+#define VELDRIN_REQUIRE_PRIVATE_BUS() \
+  VELDRIN_REQUIRE_STARTED(::veldrin::testing::start_private_bus, "private bus")
+#define VELDRIN_REQUIRE_PRIVATE_KEYRING() \
+  VELDRIN_REQUIRE_STARTED(::veldrin::testing::start_private_keyring, "keyring")

@@ -122,11 +122,7 @@ struct MenuEntry {
 class Tray : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!testing::start_private_bus(&error)) {
-      if (testing::running_under_ci()) FAIL() << "private bus: " << error;
-      GTEST_SKIP() << "private bus: " << error;
-    }
+    VELDRIN_REQUIRE_PRIVATE_BUS();
     client_ = new_connection();
     ASSERT_NE(client_, nullptr);
     app_.window.visible = false;

@@ -12,6 +12,7 @@
 
 #include "common/json.h"
 #include "filesystem/paths.h"
+#include "game/game_launch.h"
 #include "game/game_process_manager.h"
 #include "helpers.h"
 #include "installation/installation_queries.h"

@@ -9,6 +9,7 @@
 #include "download/download_manager.h"
 #include "game/game_process_manager.h"
 #include "host/app_builder.h"
+#include "host/linux/context_thread.h"
 #include "updater/launcher_updater.h"
 
 namespace veldrin::app {

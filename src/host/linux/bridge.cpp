@@ -1,5 +1,7 @@
 // The native side of the bridge: messages from the page's script become invocations, and
 // every invocation is answered once with the envelope {ok, value | error}.
+#include "host/linux/bridge.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,7 +14,6 @@
 #include "host/linux/gtk_app.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_address.h"
-#include "host/linux/page_context.h"
 
 namespace veldrin::host::gtk {
 

@@ -1,4 +1,6 @@
 // The application context is built on a thread of its own with an 8 MiB stack, joined at once.
+#include "host/linux/context_thread.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "common/fatal.h"
-#include "host/app_builder.h"
 
 namespace veldrin::host {
 

@@ -10,6 +10,7 @@
 #include "common/fatal.h"
 #include "config/asset_serving.h"
 #include "config/permissions.h"
+#include "host/linux/bridge.h"
 #include "host/linux/bridge_script.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_context.h"

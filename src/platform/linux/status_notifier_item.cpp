@@ -11,7 +11,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/tray.h"
+#include "platform/tray_item.h"
 
 namespace veldrin::platform {
 
@@ -51,7 +51,7 @@ constexpr const char* kItemInterface = R"xml(<node>
 </node>)xml";
 
 // The host expects ARGB32 in network byte order.
-GVariant* pixmaps_of(const TraySpec& spec) {
+GVariant* pixmaps_of(const TrayItemSpec& spec) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   if (!spec.icon_rgba.empty()) {
@@ -68,19 +68,19 @@ GVariant* pixmaps_of(const TraySpec& spec) {
   return g_variant_builder_end(&builder);
 }
 
-class StatusNotifierTray;
+class StatusNotifierItem;
 
 struct MenuBinding {
-  StatusNotifierTray* tray;
+  StatusNotifierItem* tray;
   std::string id;
   DbusmenuMenuitem* item;  // one reference held by the binding
 };
 
-class StatusNotifierTray final : public TrayItem {
+class StatusNotifierItem final : public TrayItem {
  public:
-  explicit StatusNotifierTray(TraySpec spec) : spec_(std::move(spec)) {}
+  explicit StatusNotifierItem(TrayItemSpec spec) : spec_(std::move(spec)) {}
 
-  ~StatusNotifierTray() override {
+  ~StatusNotifierItem() override {
     g_cancellable_cancel(cancellable_);
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
     if (object_id_ != 0) g_dbus_connection_unregister_object(connection_, object_id_);
@@ -116,15 +116,15 @@ class StatusNotifierTray final : public TrayItem {
 
     interface_info_ = g_dbus_node_info_new_for_xml(kItemInterface, nullptr);
     static const GDBusInterfaceVTable vtable = {
-        &StatusNotifierTray::on_method, &StatusNotifierTray::on_get_property, nullptr, {}};
+        &StatusNotifierItem::on_method, &StatusNotifierItem::on_get_property, nullptr, {}};
     object_id_ = g_dbus_connection_register_object(
         connection_, kItemPath, interface_info_->interfaces[0], &vtable, this, nullptr, nullptr);
     if (object_id_ == 0) return fail(kFailed);
     if (!request_name()) return fail(kFailed);
     watch_id_ =
         g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       &StatusNotifierTray::on_watcher_appeared,
-                                       &StatusNotifierTray::on_watcher_vanished, this, nullptr);
+                                       &StatusNotifierItem::on_watcher_appeared,
+                                       &StatusNotifierItem::on_watcher_vanished, this, nullptr);
     return ok();
   }
 
@@ -147,7 +147,7 @@ class StatusNotifierTray final : public TrayItem {
         MenuBinding& binding = bindings_.emplace_back(MenuBinding{this, entry.id, item});
         g_object_ref(item);
         g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                         G_CALLBACK(&StatusNotifierTray::on_menu_activated), &binding);
+                         G_CALLBACK(&StatusNotifierItem::on_menu_activated), &binding);
       }
       dbusmenu_menuitem_child_append(root, item);
       g_object_unref(item);
@@ -171,11 +171,11 @@ class StatusNotifierTray final : public TrayItem {
 
   static void on_watcher_appeared(GDBusConnection* connection, const gchar* name, const gchar*,
                                   gpointer data) {
-    auto* self = static_cast<StatusNotifierTray*>(data);
+    auto* self = static_cast<StatusNotifierItem*>(data);
     g_dbus_connection_call(
         connection, name, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
         g_variant_new("(s)", self->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-        self->cancellable_, &StatusNotifierTray::on_registered, self);
+        self->cancellable_, &StatusNotifierItem::on_registered, self);
   }
 
   static void on_registered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -185,17 +185,17 @@ class StatusNotifierTray final : public TrayItem {
       // A cancelled call belongs to an item that no longer exists.
       bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
       g_error_free(error);
-      if (!cancelled) static_cast<StatusNotifierTray*>(data)->registered_ = false;
+      if (!cancelled) static_cast<StatusNotifierItem*>(data)->registered_ = false;
       return;
     }
     g_variant_unref(reply);
-    static_cast<StatusNotifierTray*>(data)->registered_ = true;
+    static_cast<StatusNotifierItem*>(data)->registered_ = true;
   }
 
   // Also called once at the start when no watcher is there; only a host that held the item
   // can be lost.
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
-    auto* self = static_cast<StatusNotifierTray*>(data);
+    auto* self = static_cast<StatusNotifierItem*>(data);
     const bool held = self->registered_;
     self->registered_ = false;
     if (held && self->spec_.on_host_lost) self->spec_.on_host_lost();
@@ -209,7 +209,7 @@ class StatusNotifierTray final : public TrayItem {
   static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                         const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
                         gpointer data) {
-    auto* self = static_cast<StatusNotifierTray*>(data);
+    auto* self = static_cast<StatusNotifierItem*>(data);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // The host shows the menu itself from the exported layout on ContextMenu.
     if (g_strcmp0(method, "Activate") == 0 && self->spec_.on_activate) self->spec_.on_activate();
@@ -217,7 +217,7 @@ class StatusNotifierTray final : public TrayItem {
 
   static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* property, GError** error, gpointer data) {
-    auto* self = static_cast<StatusNotifierTray*>(data);
+    auto* self = static_cast<StatusNotifierItem*>(data);
     const std::string name = property;
     if (name == "Category") return g_variant_new_string("ApplicationStatus");
     if (name == "Id") return g_variant_new_string(self->spec_.id.c_str());
@@ -243,7 +243,7 @@ class StatusNotifierTray final : public TrayItem {
     return nullptr;
   }
 
-  TraySpec spec_;
+  TrayItemSpec spec_;
   GDBusConnection* connection_ = nullptr;
   GCancellable* cancellable_ = g_cancellable_new();
   GDBusNodeInfo* interface_info_ = nullptr;
@@ -258,8 +258,8 @@ class StatusNotifierTray final : public TrayItem {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayItem>> create_tray_item(TraySpec spec) {
-  auto tray = std::make_unique<StatusNotifierTray>(std::move(spec));
+Result<std::unique_ptr<TrayItem>> create_tray_item(TrayItemSpec spec) {
+  auto tray = std::make_unique<StatusNotifierItem>(std::move(spec));
   Status started = tray->start();
   if (!started) return fail(started.error());
   return std::unique_ptr<TrayItem>(std::move(tray));
