@@ -62,9 +62,9 @@ class FileDescriptor {
 std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path);
 
 // The folder holding path, opened as a folder (links in its own path followed: the user
-// named them), with path's last component to be reached relative to it. Nothing when path
-// has no last component or no parent (a root, ".", ".."), or the parent is not an openable
-// folder.
+// named them), with path's last component to be reached relative to it; a single relative
+// name is reached from the working folder. Nothing when path has no usable last component (a
+// root, ".", "..") or its parent is not an openable folder.
 struct ParentFolder {
   FileDescriptor folder;
   std::string name;
