@@ -1,7 +1,6 @@
 #pragma once
 // Everything that configures the launcher, compiled in and gathered once at start-up.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "common/json.h"
 #include "config/embedded_assets.h"
 #include "config/permissions.h"
+#include "config/window_icon.h"
 
 namespace veldrin::config {
 
@@ -51,13 +51,6 @@ struct BuildSettings {
   std::string dev_url = "http://localhost:1420/";
 };
 
-// 32 x 32 pixels, RGBA, row after row.
-struct WindowIcon {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
 struct PackageIdentity {
   std::string name = kProductName;
   int major = 0, minor = 0, patch = 0;  // parsed from the version text
@@ -92,9 +85,5 @@ ApplicationContext build_app_context(const EmbeddedAssetSet& assets);
 
 // The updater plug-in's settings object for an update host and public key, keys in order.
 Json update_plugin_settings(std::string_view update_host, std::string_view public_key);
-
-// The launcher's icon, 32 x 32 RGBA: a light grey (#f4f4f5) hexagon outline with a centre
-// dot on a near-black (#090909) square with rounded, anti-aliased corners.
-WindowIcon draw_window_icon();
 
 }  // namespace veldrin::config

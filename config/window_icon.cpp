@@ -1,8 +1,8 @@
+#include "config/window_icon.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "config/app_configuration.h"
 
 namespace veldrin::config {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "common/result.h"
-#include "config/app_configuration.h"
+#include "config/window_icon.h"
 #include "host/app_handle.h"
 
 namespace veldrin::app {
