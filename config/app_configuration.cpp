@@ -4,6 +4,7 @@
 
 #include "common/fatal.h"
 #include "config/build_constants.h"
+#include "config/update_configuration.h"
 
 namespace veldrin::config {
 
@@ -30,10 +31,9 @@ bool parse_version(std::string_view text, PackageIdentity& identity) {
 
 Json update_plugin_settings(std::string_view update_host, std::string_view public_key) {
   Json updater = Json::object();
-  updater["endpoints"] = Json::array({"https://" + std::string(update_host) +
-                                      "/api/launcher/update/windows/{{arch}}/{{current_version}}"});
+  updater["endpoints"] = Json::array({update_endpoint(update_host)});
   updater["pubkey"] = std::string(public_key);
-  updater["windows"] = Json{{"installMode", "passive"}};
+  updater["windows"] = Json{{"installMode", kUpdateInstallMode}};
   Json settings = Json::object();
   settings["updater"] = std::move(updater);
   return settings;

@@ -103,6 +103,8 @@ struct ProxyChoice {
   std::string no_proxy;
 };
 using EnvironmentReader = std::function<std::optional<std::string>(std::string_view name)>;
+// The variable through reader, or from the process environment when reader is empty.
+std::optional<std::string> read_environment(const EnvironmentReader& reader, std::string_view name);
 ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environment);
 
 }  // namespace veldrin::platform

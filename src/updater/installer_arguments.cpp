@@ -83,9 +83,9 @@ std::string msi_parameters(InstallMode mode, std::string_view package_path,
                "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"" + join(quoted) + "\""});
 }
 
-std::string msiexec_program(const char* system_root) {
-  if (system_root == nullptr) return "msiexec.exe";
-  return std::string(system_root) + "\\System32\\msiexec.exe";
+std::string msiexec_program(const std::optional<std::string>& system_root) {
+  if (!system_root) return "msiexec.exe";
+  return *system_root + "\\System32\\msiexec.exe";
 }
 
 }  // namespace veldrin::updater

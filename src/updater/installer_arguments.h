@@ -32,6 +32,6 @@ std::string msi_parameters(InstallMode mode, std::string_view package_path,
                            const std::vector<std::string>& launcher_arguments);
 
 // SYSTEMROOT's msiexec, or plain "msiexec.exe" when the variable is not set.
-std::string msiexec_program(const char* system_root);
+std::string msiexec_program(const std::optional<std::string>& system_root);
 
 }  // namespace veldrin::updater

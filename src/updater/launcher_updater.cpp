@@ -1,7 +1,5 @@
 #include "updater/launcher_updater.h"
 
-#include <cstdlib>
-
 #include "common/locked.h"
 #include "common/utf8.h"
 #include "config/app_configuration.h"
@@ -78,7 +76,8 @@ Status download_verify_and_start(host::AppHandle& app, const UpdaterDependencies
       preparation.launcher_arguments.push_back(to_valid_utf8(argument));
     }
   }
-  preparation.msiexec = msiexec_program(std::getenv("SYSTEMROOT"));
+  preparation.msiexec =
+      msiexec_program(platform::read_environment(dependencies.environment, "SYSTEMROOT"));
   Result<platform::InstallerLaunch> launch = prepare_installer(*file, preparation);
   if (!launch) return fail(kInstallFailed);
   // A game download may have begun while this one ran.
@@ -115,9 +114,8 @@ Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle&,
                                                   const UpdaterDependencies& dependencies) {
   Result<CheckOutcome> checked = check_with_limit(dependencies, dependencies.check_time_limit);
   if (!checked) return fail(checked.error());
-  // The version as the client holds it, written out again.
-  std::string current = dependencies.current_version;
-  if (auto parsed = parse_semantic_version(current)) current = to_string(*parsed);
+  // The version as the client parsed it, written out again.
+  const std::string current = to_string(checked->client.current_version);
   if (!checked->offered) {
     return LauncherUpdateCheck{"CURRENT", current, std::nullopt, "Your launcher is up to date."};
   }

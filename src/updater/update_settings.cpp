@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "config/build_constants.h"
+#include "config/update_configuration.h"
 
 namespace veldrin::updater {
 
@@ -58,9 +59,7 @@ Result<LauncherUpdateSettings> load_update_settings(std::string_view pubkey,
   return LauncherUpdateSettings{std::string(pubkey), std::string(endpoint)};
 }
 
-std::string compiled_in_endpoint() {
-  return std::string("https://") + config::kUpdateHost + kEndpointPath;
-}
+std::string compiled_in_endpoint() { return config::update_endpoint(config::kUpdateHost); }
 
 std::string compiled_in_public_key() { return config::kUpdatePublicKey; }
 

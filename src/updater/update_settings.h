@@ -11,8 +11,6 @@ namespace veldrin::updater {
 
 inline constexpr const char* kUpdatesNotConfigured =
     "Launcher updates are not configured for this build.";
-inline constexpr const char* kEndpointPath =
-    "/api/launcher/update/windows/{{arch}}/{{current_version}}";
 
 struct LauncherUpdateSettings {
   std::string pubkey;    // base64 of a minisign public-key file
@@ -24,7 +22,7 @@ struct LauncherUpdateSettings {
 Result<LauncherUpdateSettings> load_update_settings(std::string_view pubkey,
                                                     std::string_view endpoint);
 
-// The build's own copies: "https://", the update host and kEndpointPath, and the key.
+// The build's own endpoint (the configuration's, on the compiled-in update host) and key.
 std::string compiled_in_endpoint();
 std::string compiled_in_public_key();
 // The PEM authorities the update client trusts beside the system store; empty in release

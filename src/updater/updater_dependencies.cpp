@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "config/app_configuration.h"
 #include "config/build_constants.h"
+#include "config/update_configuration.h"
 #include "platform/process_arguments.h"
 #include "updater/update_settings.h"
 #include "updater/update_url.h"
@@ -27,12 +27,8 @@ std::filesystem::path temporary_folder() {
 
 }  // namespace
 
-InstallMode configured_install_mode(const Json& updater_settings) {
-  auto windows = updater_settings.find("windows");
-  if (windows == updater_settings.end() || !windows->is_object()) return InstallMode::kPassive;
-  auto mode = windows->find("installMode");
-  if (mode == windows->end() || !mode->is_string()) return InstallMode::kPassive;
-  return parse_install_mode(mode->get_ref<const std::string&>()).value_or(InstallMode::kPassive);
+InstallMode configured_install_mode(std::string_view text) {
+  return parse_install_mode(text).value_or(InstallMode::kPassive);
 }
 
 UpdaterDependencies default_updater_dependencies() {
@@ -42,8 +38,7 @@ UpdaterDependencies default_updater_dependencies() {
   dependencies.current_version = config::kLauncherVersion;
   dependencies.bundle_type = kUnknownBundleType;
   dependencies.trust.pem = compiled_in_extra_roots();
-  dependencies.install_mode = configured_install_mode(
-      config::update_plugin_settings(config::kUpdateHost, config::kUpdatePublicKey)["updater"]);
+  dependencies.install_mode = configured_install_mode(config::kUpdateInstallMode);
   dependencies.installer_start = &platform::detached_installer_start();
   dependencies.temp_root = temporary_folder();
   dependencies.launcher_arguments = own_arguments;

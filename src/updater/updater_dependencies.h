@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/json.h"
 #include "platform/https_client.h"
 #include "platform/installer_start.h"
 #include "updater/installer_arguments.h"
@@ -36,9 +36,8 @@ struct UpdaterDependencies {
   std::function<std::vector<std::string>()> launcher_arguments;
 };
 
-// The mode under "windows"/"installMode" of the updater plug-in's settings object; passive
-// when the object has no Windows section or names no known mode.
-InstallMode configured_install_mode(const Json& updater_settings);
+// The install mode a configuration text names; passive for a text that names no known mode.
+InstallMode configured_install_mode(std::string_view text);
 
 // The compiled-in endpoint and key, the build's version, no packaging kind, the configuration's
 // install mode, the system trust store with the compiled-in extra roots, the detached

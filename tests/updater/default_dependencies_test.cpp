@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_configuration.h"
+#include "config/build_constants.h"
 #include "platform/process_arguments.h"
 #include "support/fake_app.h"
 #include "updater/launcher_updater.h"
@@ -35,19 +37,28 @@ TEST(DefaultDependencies, AreTheBuildsOwnConfiguration) {
   EXPECT_EQ(d.launcher_arguments(), (std::vector<std::string>{"--flag", "a b"}));
 }
 
-TEST(DefaultDependencies, TheInstallModeComesFromTheUpdaterSettings) {
+// The configuration's updater settings and the updater's defaults come from one source.
+TEST(DefaultDependencies, TheEndpointKeyAndInstallModeAreTheConfigurations) {
+  const Json settings =
+      config::update_plugin_settings(config::kUpdateHost, config::kUpdatePublicKey)["updater"];
+  UpdaterDependencies d = default_updater_dependencies();
+  EXPECT_EQ(settings["endpoints"], Json::array({d.endpoint}));
+  EXPECT_EQ(settings["pubkey"], d.public_key);
+  EXPECT_EQ(configured_install_mode(settings["windows"]["installMode"].get<std::string>()),
+            d.install_mode);
+
   struct Case {
-    const char* settings;
+    const char* text;
     InstallMode mode;
   };
   for (const Case& c : {
-           Case{R"({"windows":{"installMode":"quiet"}})", InstallMode::kQuiet},
-           Case{R"({"windows":{"installMode":"basicUi"}})", InstallMode::kBasicUi},
-           Case{R"({"windows":{"installMode":"passive"}})", InstallMode::kPassive},
-           Case{R"({"pubkey":"k"})", InstallMode::kPassive},
-           Case{R"({"windows":{}})", InstallMode::kPassive},
+           Case{"quiet", InstallMode::kQuiet},
+           Case{"basicUi", InstallMode::kBasicUi},
+           Case{"passive", InstallMode::kPassive},
+           Case{"Quiet", InstallMode::kPassive},
+           Case{"", InstallMode::kPassive},
        }) {
-    EXPECT_EQ(configured_install_mode(Json::parse(c.settings)), c.mode) << c.settings;
+    EXPECT_EQ(configured_install_mode(c.text), c.mode) << c.text;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "updater/installer_arguments.h"
-#include "updater/installer_kind.h"
 #include "common/utf8.h"
+#include "updater/installer_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST(InstallerArguments, ParameterTextsForTheThreeModes) {
             "/i \"" + path +
                 "\" /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"\"a b\"\" --flag\"");
 
-  EXPECT_EQ(msiexec_program(nullptr), "msiexec.exe");
+  EXPECT_EQ(msiexec_program(std::nullopt), "msiexec.exe");
   EXPECT_EQ(msiexec_program("C:\\Windows"), "C:\\Windows\\System32\\msiexec.exe");
   EXPECT_EQ(parse_install_mode("passive"), InstallMode::kPassive);
   EXPECT_EQ(parse_install_mode("basicUi"), InstallMode::kBasicUi);

@@ -163,13 +163,17 @@ TEST_F(UpdateInstallTest, TheCheckAndTheDownloadUseTheEnvironmentsProxy) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST_F(UpdateInstallTest, APackageIsHandedToMsiexec) {
+TEST_F(UpdateInstallTest, APackageIsHandedToTheMsiexecOfTheEnvironmentsSystemRoot) {
   publish(kPackage);
   UpdaterDependencies d = dependencies();
   d.install_mode = InstallMode::kQuiet;
+  d.environment = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "SYSTEMROOT") return "D:\\Win";
+    return std::nullopt;
+  };
   ASSERT_TRUE(install(d));
   ASSERT_EQ(installer.launches.size(), 1u);
-  EXPECT_EQ(installer.launches[0].program, msiexec_program(std::getenv("SYSTEMROOT")));
+  EXPECT_EQ(installer.launches[0].program, "D:\\Win\\System32\\msiexec.exe");
   std::string parameters = installer.launches[0].parameters;
   std::size_t path_end = parameters.find(".msi\"");
   ASSERT_NE(path_end, std::string::npos);

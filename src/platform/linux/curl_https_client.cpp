@@ -162,12 +162,6 @@ CURLcode add_own_authorities(CURL*, void* ssl_context, void* user) {
   return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
-std::optional<std::string> read_environment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 // Sets every option of the request. False when curl refuses one (the client is unusable).
 bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Transfer& transfer,
                const ProxyChoice& proxy) {
@@ -249,6 +243,14 @@ HttpsEnd end_of_failed_transfer(CURLcode code, const Transfer& transfer) {
 
 }  // namespace
 
+std::optional<std::string> read_environment(const EnvironmentReader& reader,
+                                            std::string_view name) {
+  if (reader) return reader(name);
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environment) {
   auto first_set = [&](std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
@@ -290,8 +292,9 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
   transfer.callbacks = &callbacks;
   transfer.request = &request;
   transfer.buffer.reserve(kHttpsChunkBytes);
-  ProxyChoice proxy = choose_proxy(
-      request.url, request.environment ? EnvironmentReader(request.environment) : read_environment);
+  ProxyChoice proxy = choose_proxy(request.url, [&](std::string_view name) {
+    return read_environment(request.environment, name);
+  });
   if (!configure(easy.get(), request, headers.get(), transfer, proxy)) {
     return {HttpsEnd::kUnavailable, std::nullopt};
   }
