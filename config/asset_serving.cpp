@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "config/build_constants.h"
 
@@ -55,13 +56,8 @@ std::string asset_key(std::string_view path) {
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool is_html(std::string_view bytes) {
@@ -168,9 +164,7 @@ std::string origin_of(std::string_view address) {
   if (host.empty()) return {};
   std::string origin(address.substr(0, authority));
   origin += host;
-  for (char& c : origin) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : origin) c = to_ascii_lower(c);
   return origin;
 }
 

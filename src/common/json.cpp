@@ -24,12 +24,24 @@ std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buffer[12];
@@ -61,19 +73,26 @@ std::string float_text(double value) {
 
 std::string describe_unexpected(const Json& found) {
   switch (found.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return found.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return found.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_integer:
       return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
     case Json::value_t::number_unsigned:
       return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
     case Json::value_t::number_float:
       return "floating point `" + float_text(found.get<double>()) + "`";
-    case Json::value_t::string: return "string " + quoted(found.get_ref<const std::string&>());
-    case Json::value_t::object: return "map";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::binary: return "byte array";
-    case Json::value_t::discarded: return "null";
+    case Json::value_t::string:
+      return "string " + quoted(found.get_ref<const std::string&>());
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::binary:
+      return "byte array";
+    case Json::value_t::discarded:
+      return "null";
   }
   return "null";
 }

@@ -3,6 +3,7 @@
 // or answer is the same text on every run and tests can compare it as text.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ bool opens_past_nesting_limit(int depth, Json::parse_event_t event);
 
 // Compact text (no blanks), as every answer and event payload is written.
 std::string to_compact_text(const Json& value);
+
+// The value, or JSON null when there is none (a field the page reads as "not known").
+template <class T>
+Json json_or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
 
 // Identity overload, so bodies may answer a Json directly.
 inline Json to_json(const Json& value) { return value; }

@@ -2,15 +2,6 @@
 
 namespace veldrin::game {
 
-namespace {
-
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
 Json to_json(const GameLaunchResult& result) {
   Json value = Json::object();
   value["pid"] = result.pid;
@@ -21,10 +12,10 @@ Json to_json(const GameLaunchResult& result) {
 Json to_json(const GameProcessStatus& status) {
   Json value = Json::object();
   value["state"] = status.state;
-  value["pid"] = or_null(status.pid);
+  value["pid"] = json_or_null(status.pid);
   value["gameVersion"] = status.game_version;
-  value["exitCode"] = or_null(status.exit_code);
-  value["error"] = or_null(status.error);
+  value["exitCode"] = json_or_null(status.exit_code);
+  value["error"] = json_or_null(status.error);
   return value;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/decimal.h"
+
 namespace veldrin::updater {
 
 namespace {
@@ -18,13 +20,10 @@ bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.e
 
 // A version number: digits only, no leading zero, fits 64 bits.
 bool read_number(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || !all_digits(text) || (text.size() > 1 && text[0] == '0')) return false;
-  value = 0;
-  for (char c : text) {
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
+  if (text.size() > 1 && text[0] == '0') return false;
+  std::optional<std::uint64_t> number = parse_decimal(text);
+  if (!number) return false;
+  value = *number;
   return true;
 }
 

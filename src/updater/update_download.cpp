@@ -2,36 +2,21 @@
 
 #include <limits>
 
+#include "common/ascii.h"
+#include "common/decimal.h"
+
 namespace veldrin::updater {
 
 namespace {
 
 constexpr const char* kDownloadFailed = "The update download failed.";
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> announced_length(const std::vector<platform::HttpsHeader>& headers) {
   for (const auto& header : headers) {
-    if (!equals_ignoring_case(header.name, "content-length")) continue;
-    std::string_view value = header.value;
-    if (value.empty()) return std::nullopt;
-    std::uint64_t length = 0;
-    for (char c : value) {
-      if (c < '0' || c > '9') return std::nullopt;
-      auto digit = static_cast<std::uint64_t>(c - '0');
-      if (length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-      length = length * 10 + digit;
-    }
-    return length;
+    if (!equals_ignoring_ascii_case(header.name, "content-length")) continue;
+    return parse_decimal(header.value);
   }
   return std::nullopt;
 }

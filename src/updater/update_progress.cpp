@@ -6,9 +6,9 @@ Json to_json(const LauncherUpdateProgress& progress) {
   Json json = Json::object();
   json["state"] = progress.state;
   json["downloadedBytes"] = progress.downloaded_bytes;
-  json["totalBytes"] = progress.total_bytes ? Json(*progress.total_bytes) : Json(nullptr);
+  json["totalBytes"] = json_or_null(progress.total_bytes);
   json["message"] = progress.message;
-  json["error"] = progress.error ? Json(*progress.error) : Json(nullptr);
+  json["error"] = json_or_null(progress.error);
   return json;
 }
 

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "common/ascii.h"
+#include "common/percent_encoding.h"
+
 namespace veldrin::updater {
 
 namespace {
@@ -11,13 +14,6 @@ constexpr const char* kInvalidUrl = "Invalid URL.";
 
 bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-void append_percent(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0f];
-}
 
 // Controls, space, '"', '<', '>' and non-ASCII bytes are encoded everywhere; the path also
 // encodes '`', '{' and '}', the query and fragment a single quote.
@@ -29,15 +25,7 @@ bool needs_encoding(unsigned char c, bool in_path) {
 }
 
 std::string encode_part(std::string_view part, bool in_path) {
-  std::string out;
-  for (unsigned char c : part) {
-    if (needs_encoding(c, in_path)) {
-      append_percent(out, c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return percent_encode(part, [in_path](unsigned char c) { return needs_encoding(c, in_path); });
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -55,7 +43,7 @@ Result<std::string> parse_absolute_url(std::string_view text) {
   std::string url;
   for (char c : text.substr(0, colon)) {
     if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return fail(kInvalidUrl);
-    url += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    url += to_ascii_lower(c);
   }
   std::string_view rest = text.substr(colon + 1);
   if (!rest.starts_with("//")) return fail(kInvalidUrl);
@@ -87,15 +75,8 @@ Result<std::string> parse_absolute_url(std::string_view text) {
 std::string_view url_scheme(std::string_view url) { return url.substr(0, url.find(':')); }
 
 std::string encode_version_for_url(std::string_view version) {
-  std::string out;
-  for (unsigned char c : version) {
-    if (c <= 0x1f || c == '+' || c >= 0x7f) {
-      append_percent(out, c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return percent_encode(version,
+                        [](unsigned char c) { return c <= 0x1f || c == '+' || c >= 0x7f; });
 }
 
 Result<std::string> check_request_url(std::string_view endpoint, std::string_view current_version,
