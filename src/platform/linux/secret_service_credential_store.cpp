@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/credential_store.h"
+#include "platform/linux/glib_ref.h"
 
 namespace veldrin::platform {
 
@@ -40,31 +41,23 @@ GHashTable* attributes_of(const CredentialAddress& address) {
   return attributes;
 }
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
-using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
+using ServicePtr = GObjectRef<SecretService>;
+using ItemPtr = GObjectRef<SecretItem>;
+using ValuePtr = GlibOwned<SecretValue, &secret_value_unref>;
 
 // The item that reads and writes agree on: the first match. A locked keyring is unlocked the
 // way the keyring does it (it may ask the user); an item left locked is not used.
 ItemPtr find_item(SecretService* service, const CredentialAddress& address, SecretSearchFlags extra,
                   GError** error) {
-  GHashTable* attributes = attributes_of(address);
-  GList* items = secret_service_search_sync(
+  g_autoptr(GHashTable) attributes = attributes_of(address);
+  g_autoptr(GList) items = secret_service_search_sync(
       service, session_schema(), attributes,
       static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | extra), nullptr, error);
-  g_hash_table_unref(attributes);
   ItemPtr first;
   for (GList* entry = items; entry != nullptr; entry = entry->next) {
-    auto* item = static_cast<SecretItem*>(entry->data);
-    if (first == nullptr && !secret_item_get_locked(item)) {
-      first.reset(item);
-    } else {
-      g_object_unref(item);
-    }
+    ItemPtr item(static_cast<SecretItem*>(entry->data));  // each item comes with a reference
+    if (first == nullptr && !secret_item_get_locked(item.get())) first = std::move(item);
   }
-  g_list_free(items);
   return first;
 }
 
@@ -81,11 +74,10 @@ class SecretServiceCredentialStore final : public CredentialStore {
       text.reset();
       ItemPtr item = find_item(service, address, SECRET_SEARCH_LOAD_SECRETS, error);
       if (item == nullptr) return;
-      if (SecretValue* value = secret_item_get_secret(item.get())) {
+      if (ValuePtr value{secret_item_get_secret(item.get())}) {
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = secret_value_get(value.get(), &length);
         text.emplace(bytes, length);
-        secret_value_unref(value);
       }
     });
     if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
@@ -94,8 +86,7 @@ class SecretServiceCredentialStore final : public CredentialStore {
   }
 
   Status write_secret(const CredentialAddress& address, std::string_view text) override {
-    SecretValue* value =
-        secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
+    ValuePtr value{secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain")};
     gboolean written = FALSE;
     Outcome outcome = call_store([&](SecretService* service, GError** error) {
       written = FALSE;
@@ -103,16 +94,14 @@ class SecretServiceCredentialStore final : public CredentialStore {
       if (*error != nullptr) return;
       if (item != nullptr) {
         // In place: the item keeps its label, its collection and its other attributes.
-        written = secret_item_set_secret_sync(item.get(), value, nullptr, error);
+        written = secret_item_set_secret_sync(item.get(), value.get(), nullptr, error);
         return;
       }
-      GHashTable* attributes = attributes_of(address);
+      g_autoptr(GHashTable) attributes = attributes_of(address);
       written = secret_service_store_sync(service, session_schema(), attributes,
-                                          SECRET_COLLECTION_DEFAULT, address.label.c_str(), value,
-                                          nullptr, error);
-      g_hash_table_unref(attributes);
+                                          SECRET_COLLECTION_DEFAULT, address.label.c_str(),
+                                          value.get(), nullptr, error);
     });
-    secret_value_unref(value);
     if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
     if (outcome == Outcome::kFailed || !written) {
       return fail("The credential could not be written.");
@@ -123,9 +112,8 @@ class SecretServiceCredentialStore final : public CredentialStore {
   Status delete_secret(const CredentialAddress& address) override {
     gboolean removed = FALSE;
     Outcome outcome = call_store([&](SecretService* service, GError** error) {
-      GHashTable* attributes = attributes_of(address);
+      g_autoptr(GHashTable) attributes = attributes_of(address);
       removed = secret_service_clear_sync(service, session_schema(), attributes, nullptr, error);
-      g_hash_table_unref(attributes);
     });
     if (outcome == Outcome::kUnreachable) return fail(kCredentialStoreUnavailable);
     if (outcome == Outcome::kFailed || !removed) {
@@ -150,10 +138,9 @@ class SecretServiceCredentialStore final : public CredentialStore {
         if (service == nullptr) return Outcome::kUnreachable;
         fresh = true;
       }
-      GError* error = nullptr;
+      g_autoptr(GError) error = nullptr;
       call(service.get(), &error);
       if (error == nullptr) return Outcome::kAnswered;
-      g_error_free(error);
       if (fresh) return Outcome::kFailed;
       service.reset();
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/linux/glib_ref.h"
 #include "platform/tray_item.h"
 
 namespace veldrin::platform {
@@ -73,7 +74,7 @@ class StatusNotifierItem;
 struct MenuBinding {
   StatusNotifierItem* tray;
   std::string id;
-  DbusmenuMenuitem* item;  // one reference held by the binding
+  GObjectRef<DbusmenuMenuitem> item;
 };
 
 class StatusNotifierItem final : public TrayItem {
@@ -81,24 +82,18 @@ class StatusNotifierItem final : public TrayItem {
   explicit StatusNotifierItem(TrayItemSpec spec) : spec_(std::move(spec)) {}
 
   ~StatusNotifierItem() override {
-    g_cancellable_cancel(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
-    if (object_id_ != 0) g_dbus_connection_unregister_object(connection_, object_id_);
+    if (object_id_ != 0) g_dbus_connection_unregister_object(connection_.get(), object_id_);
     if (owns_name_) {
-      g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+      g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "ReleaseName",
                              g_variant_new("(s)", bus_name_.c_str()), nullptr,
                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
     for (MenuBinding& binding : bindings_) {
-      g_signal_handlers_disconnect_by_data(binding.item, &binding);
-      g_object_unref(binding.item);
+      g_signal_handlers_disconnect_by_data(binding.item.get(), &binding);
     }
-    if (menu_server_ != nullptr) g_object_unref(menu_server_);
-    if (pixmaps_ != nullptr) g_variant_unref(pixmaps_);
-    if (interface_info_ != nullptr) g_dbus_node_info_unref(interface_info_);
-    g_object_unref(cancellable_);
-    if (connection_ != nullptr) g_object_unref(connection_);
   }
 
   bool host_present() const override { return registered_; }
@@ -106,25 +101,26 @@ class StatusNotifierItem final : public TrayItem {
   Status start() {
     static std::atomic<int> instances{0};
     const int instance = ++instances;
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (connection_ == nullptr) return fail(kFailed);
     bus_name_ =
         "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(instance);
     menu_path_ = "/MenuBar/" + std::to_string(instance);
-    pixmaps_ = g_variant_ref_sink(pixmaps_of(spec_));
+    pixmaps_.reset(g_variant_ref_sink(pixmaps_of(spec_)));
     build_menu();
 
-    interface_info_ = g_dbus_node_info_new_for_xml(kItemInterface, nullptr);
+    interface_info_.reset(g_dbus_node_info_new_for_xml(kItemInterface, nullptr));
     static const GDBusInterfaceVTable vtable = {
         &StatusNotifierItem::on_method, &StatusNotifierItem::on_get_property, nullptr, {}};
-    object_id_ = g_dbus_connection_register_object(
-        connection_, kItemPath, interface_info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    object_id_ = g_dbus_connection_register_object(connection_.get(), kItemPath,
+                                                   interface_info_->interfaces[0], &vtable, this,
+                                                   nullptr, nullptr);
     if (object_id_ == 0) return fail(kFailed);
     if (!request_name()) return fail(kFailed);
-    watch_id_ =
-        g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       &StatusNotifierItem::on_watcher_appeared,
-                                       &StatusNotifierItem::on_watcher_vanished, this, nullptr);
+    watch_id_ = g_bus_watch_name_on_connection(
+        connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, this,
+        nullptr);
     return ok();
   }
 
@@ -132,39 +128,38 @@ class StatusNotifierItem final : public TrayItem {
 
  private:
   void build_menu() {
-    menu_server_ = dbusmenu_server_new(menu_path_.c_str());
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    menu_server_.reset(dbusmenu_server_new(menu_path_.c_str()));
+    GObjectRef<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
     bindings_.reserve(spec_.menu.size());  // the bindings' addresses are signal data
     for (const TrayMenuEntry& entry : spec_.menu) {
-      DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+      GObjectRef<DbusmenuMenuitem> item(dbusmenu_menuitem_new());
       if (entry.id.empty()) {
-        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
+        dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE,
                                        DBUSMENU_CLIENT_TYPES_SEPARATOR);
       } else {
-        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
-        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, TRUE);
-        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
-        MenuBinding& binding = bindings_.emplace_back(MenuBinding{this, entry.id, item});
-        g_object_ref(item);
-        g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+        dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_LABEL,
+                                       entry.label.c_str());
+        dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, TRUE);
+        dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
+        MenuBinding& binding = bindings_.emplace_back(
+            MenuBinding{this, entry.id,
+                        GObjectRef<DbusmenuMenuitem>(DBUSMENU_MENUITEM(g_object_ref(item.get())))});
+        g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                          G_CALLBACK(&StatusNotifierItem::on_menu_activated), &binding);
       }
-      dbusmenu_menuitem_child_append(root, item);
-      g_object_unref(item);
+      dbusmenu_menuitem_child_append(root.get(), item.get());
     }
-    dbusmenu_server_set_root(menu_server_, root);
-    g_object_unref(root);
+    dbusmenu_server_set_root(menu_server_.get(), root.get());
   }
 
   bool request_name() {
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", bus_name_.c_str(), 4u /* DO_NOT_QUEUE */),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (reply == nullptr) return false;
     guint32 answer = 0;
     g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
     owns_name_ = answer == 1;  // PRIMARY_OWNER
     return owns_name_;
   }
@@ -175,20 +170,20 @@ class StatusNotifierItem final : public TrayItem {
     g_dbus_connection_call(
         connection, name, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
         g_variant_new("(s)", self->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-        self->cancellable_, &StatusNotifierItem::on_registered, self);
+        self->cancellable_.get(), &StatusNotifierItem::on_registered, self);
   }
 
   static void on_registered(GObject* source, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply == nullptr) {
       // A cancelled call belongs to an item that no longer exists.
-      bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-      g_error_free(error);
-      if (!cancelled) static_cast<StatusNotifierItem*>(data)->registered_ = false;
+      if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        static_cast<StatusNotifierItem*>(data)->registered_ = false;
+      }
       return;
     }
-    g_variant_unref(reply);
     static_cast<StatusNotifierItem*>(data)->registered_ = true;
   }
 
@@ -224,7 +219,7 @@ class StatusNotifierItem final : public TrayItem {
     if (name == "Title") return g_variant_new_string(self->spec_.title.c_str());
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
+    if (name == "IconPixmap") return g_variant_ref(self->pixmaps_.get());
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
       return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
     }
@@ -244,11 +239,11 @@ class StatusNotifierItem final : public TrayItem {
   }
 
   TrayItemSpec spec_;
-  GDBusConnection* connection_ = nullptr;
-  GCancellable* cancellable_ = g_cancellable_new();
-  GDBusNodeInfo* interface_info_ = nullptr;
-  GVariant* pixmaps_ = nullptr;
-  DbusmenuServer* menu_server_ = nullptr;
+  GObjectRef<GDBusConnection> connection_;
+  GObjectRef<GCancellable> cancellable_{g_cancellable_new()};
+  GlibOwned<GDBusNodeInfo, &g_dbus_node_info_unref> interface_info_;
+  GVariantRef pixmaps_;
+  GObjectRef<DbusmenuServer> menu_server_;
   std::vector<MenuBinding> bindings_;
   std::string bus_name_, menu_path_;
   guint object_id_ = 0, watch_id_ = 0;
