@@ -2,7 +2,10 @@
 // every invocation is answered once with the envelope {ok, value | error}.
 #include "host/linux/bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +24,11 @@ namespace {
 
 constexpr const char* kMalformedMessage = "The launcher could not read the call.";
 
+// Once glibc has seen a block this large freed, it serves later ones from its heap and keeps
+// them after they are freed; a call with such a message or answer would leave its copies
+// behind for the life of the process, so the freed memory is handed back after it.
+constexpr std::size_t kLargeCallBytes = std::size_t{1} << 20;
+
 // WebKit's reply and the script context it answers into. Both are released on the main
 // thread, wherever the last responder copy goes.
 class PendingReply {
@@ -31,9 +39,11 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
-    auto release = [reply = reply_, context = context_] {
+    auto release = [reply = reply_, context = context_, large = large_] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
+      // Posted, so that the rest of the call (its arguments, its answer) is freed first.
+      if (large) post_to_main([] { malloc_trim(0); });
     };
     if (on_main_thread()) {
       release();
@@ -42,7 +52,11 @@ class PendingReply {
     }
   }
 
+  // The message was large; see kLargeCallBytes.
+  void mark_large() { large_ = true; }
+
   void send(const std::string& envelope) {
+    if (envelope.size() >= kLargeCallBytes) large_ = true;
     JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -51,6 +65,7 @@ class PendingReply {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  bool large_ = false;
 };
 
 std::string envelope_of(const InvokeOutcome& outcome) {
@@ -77,12 +92,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto* app = static_cast<GtkApp*>(data);
   Invocation invocation;
   invocation.app = app;
-  invocation.respond =
-      responder_for(std::make_shared<PendingReply>(reply, jsc_value_get_context(value)));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  invocation.respond = responder_for(pending);
 
   bool readable = false;
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
+    if (std::strlen(text) >= kLargeCallBytes) pending->mark_large();
     readable = read_bridge_message(text, invocation);
     g_free(text);
   }
