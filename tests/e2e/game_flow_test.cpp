@@ -4,7 +4,6 @@
 // installation, and the launcher then ends with nothing active.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,9 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "launcher_fixture.h"
 #include "launcher_page.h"
-#include "local_api_process.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
 
@@ -24,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr int kApiPort = 47810;
 constexpr const char* kGameButton =
     "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']";
 constexpr const char* kInstallLocation =
@@ -63,23 +59,11 @@ Json recorded_shown_states(const Session& session) {
   return session.command("POST", "/execute/sync", &script).body["value"];
 }
 
-using GameFlow = LauncherTest;
+using GameFlow = DemoReleaseTest;
 
 TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
-  const int files_port = demo_files_port(VELDRIN_DEMO_RELEASE_JSON);
-  ASSERT_NE(files_port, 0) << "no demo release in " << VELDRIN_DEMO_RELEASE_JSON;
-  LocalApiProcess api(VELDRIN_SOURCE_DIR, kApiPort, {"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
-                      {files_port});
-  ASSERT_EQ(api.failure(), "");
-
-  // An empty folder whose path the keyboard can type.
-  std::string folder_pattern = (fs::temp_directory_path() / "veldrin-game-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder_pattern.data()), nullptr);
-  const fs::path folder = folder_pattern;
-  struct RemovedAtEnd {
-    fs::path path;
-    ~RemovedAtEnd() { fs::remove_all(path); }
-  } removed{folder};
+  const fs::path folder = fresh_folder("veldrin-game");
+  ASSERT_FALSE(folder.empty());
 
   Driver driver;
   ASSERT_TRUE(driver.ready()) << "the driver did not come up";

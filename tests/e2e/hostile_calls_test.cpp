@@ -4,18 +4,14 @@
 // clear refusal (or its normal answer when it is valid), and the launcher stays up and
 // answers. bench/hostile-calls measures its memory around the same calls.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "hostile_calls.h"
-#include "launcher_fixture.h"
 #include "launcher_page.h"
-#include "local_api_process.h"
 #include "webdriver_client.h"
 
 namespace veldrin::e2e {
@@ -23,27 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kApiPort = 47810;
 constexpr const char* kUnreadable = "The launcher could not read the call.";
 
-using HostileCalls = LauncherTest;
+using HostileCalls = DemoReleaseTest;
 
 TEST_F(HostileCalls, AreRefusedClearlyAndLeaveTheLauncherUpAndAnswering) {
-  const int files_port = demo_files_port(VELDRIN_DEMO_RELEASE_JSON);
-  ASSERT_NE(files_port, 0) << "no demo release in " << VELDRIN_DEMO_RELEASE_JSON;
-  LocalApiProcess api(VELDRIN_SOURCE_DIR, kApiPort, {"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
-                      {files_port});
-  ASSERT_EQ(api.failure(), "");
-  std::ifstream release_file(VELDRIN_DEMO_RELEASE_JSON);
-  const Json release = Json::parse(release_file, nullptr, false)["game"];
+  const Json& release = this->release();
   ASSERT_TRUE(release.is_object());
 
-  std::string folder_pattern = (fs::temp_directory_path() / "veldrin-hostile-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder_pattern.data()), nullptr);
-  struct RemovedAtEnd {
-    fs::path path;
-    ~RemovedAtEnd() { fs::remove_all(path); }
-  } removed{folder_pattern};
+  const fs::path folder = fresh_folder("veldrin-hostile");
+  ASSERT_FALSE(folder.empty());
 
   Driver driver;
   ASSERT_TRUE(driver.ready()) << "the driver did not come up";
@@ -111,7 +96,7 @@ TEST_F(HostileCalls, AreRefusedClearlyAndLeaveTheLauncherUpAndAnswering) {
   EXPECT_EQ(in_flight["outcomes"].size(), 5u) << "one outcome per command: " << in_flight.dump();
 
   constexpr int kListeners = 2000;
-  const fs::path install_folder = fs::path(folder_pattern) / "Veldrin";
+  const fs::path install_folder = folder / "Veldrin";
   Json flood = run_event_flood(*session, release, install_folder.string(), kListeners);
   EXPECT_EQ(flood["started"], "started") << flood.dump();
   ASSERT_EQ(flood["sequences"].size(), 1u) << "every listener saw the same: " << flood.dump();

@@ -1,5 +1,7 @@
 #include "launcher_fixture.h"
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "support/private_bus.h"
@@ -13,6 +15,16 @@ void LauncherTest::SetUp() {
   if (missing.empty()) return;
   if (testing::running_under_ci()) FAIL() << missing << " under CI";
   GTEST_SKIP() << missing;
+}
+
+void LauncherTest::TearDown() {
+  for (const std::filesystem::path& folder : folders_) std::filesystem::remove_all(folder);
+}
+
+std::filesystem::path LauncherTest::fresh_folder(const std::string& name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return folders_.emplace_back(pattern);
 }
 
 }  // namespace veldrin::e2e

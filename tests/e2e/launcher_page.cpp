@@ -12,6 +12,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The port the test build's page calls its web API on.
+constexpr int kApiPort = 47810;
 constexpr const char* kIdentifierField = "input[name='identifier']";
 constexpr const char* kPasswordField = "input[name='password'][type='password']";
 constexpr const char* kSignIn = "//form//button[@type='submit' and normalize-space(.)='Sign in']";
@@ -28,6 +30,25 @@ int demo_files_port(const std::string& demo_release_json) {
   const Json release = Json::parse(release_file, nullptr, false);
   if (!release.is_object() || !release["files"]["port"].is_number_integer()) return 0;
   return release["files"]["port"].get<int>();
+}
+
+void DemoReleaseTest::SetUp() {
+  LauncherTest::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int files_port = demo_files_port(VELDRIN_DEMO_RELEASE_JSON);
+  ASSERT_NE(files_port, 0) << "no demo release in " << VELDRIN_DEMO_RELEASE_JSON;
+  std::ifstream release_file(VELDRIN_DEMO_RELEASE_JSON);
+  release_ = Json::parse(release_file, nullptr, false)["game"];
+  api_ = std::make_unique<LocalApiProcess>(
+      VELDRIN_SOURCE_DIR, kApiPort,
+      std::vector<std::string>{"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
+      std::vector<int>{files_port});
+  ASSERT_EQ(api_->failure(), "");
+}
+
+void DemoReleaseTest::TearDown() {
+  api_.reset();
+  LauncherTest::TearDown();
 }
 
 std::string sign_in(const Session& session, const std::string& user, const std::string& password,
