@@ -10,11 +10,11 @@
 namespace veldrin::e2e {
 
 void LauncherTest::SetUp() {
-  std::string missing = missing_desktop();
-  if (missing.empty() && !testing::start_private_keyring(&missing)) missing = "keyring: " + missing;
-  if (missing.empty()) return;
-  if (testing::running_under_ci()) FAIL() << missing << " under CI";
-  GTEST_SKIP() << missing;
+  if (std::string missing = missing_desktop(); !missing.empty()) {
+    if (testing::running_under_ci()) FAIL() << missing << " under CI";
+    GTEST_SKIP() << missing;
+  }
+  VELDRIN_REQUIRE_PRIVATE_KEYRING();
 }
 
 void LauncherTest::TearDown() {
