@@ -30,4 +30,14 @@ auto with_lock(std::mutex& mutex, const char* unavailable, F&& read_or_write)
   }
 }
 
+// Sets flag when it is clear, so one job at a time holds it: true when this call set it,
+// false when it was set already.
+inline Result<bool> claim_flag(std::mutex& mutex, bool& flag, const char* unavailable) {
+  return with_lock(mutex, unavailable, [&] {
+    if (flag) return false;
+    flag = true;
+    return true;
+  });
+}
+
 }  // namespace veldrin

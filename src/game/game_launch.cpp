@@ -68,11 +68,8 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   std::optional<fs::path> working_folder = platform::canonical_path(record->install_path);
   if (!working_folder) return fail(installation::kInstallationUnavailable);
 
-  Result<bool> admitted = with_lock(manager->mutex, kGameProcessManagerUnavailable, [&] {
-    if (manager->running) return false;
-    manager->running = true;
-    return true;
-  });
+  Result<bool> admitted =
+      claim_flag(manager->mutex, manager->running, kGameProcessManagerUnavailable);
   if (!admitted) return fail(admitted.error());
   if (!*admitted) return fail(kGameAlreadyRunning);
 

@@ -98,8 +98,7 @@ Json to_json(const LauncherUpdateCheck& check) {
   Json json = Json::object();
   json["state"] = check.state;
   json["currentVersion"] = check.current_version;
-  json["availableVersion"] =
-      check.available_version ? Json(*check.available_version) : Json(nullptr);
+  json["availableVersion"] = json_or_null(check.available_version);
   json["message"] = check.message;
   return json;
 }
@@ -131,11 +130,8 @@ Status install_launcher_update(host::AppHandle& app,
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater,
                                const UpdaterDependencies& dependencies) {
-  Result<bool> started = with_lock(updater->mutex, kLauncherUpdaterUnavailable, [&] {
-    if (updater->in_progress) return false;
-    updater->in_progress = true;
-    return true;
-  });
+  Result<bool> started =
+      claim_flag(updater->mutex, updater->in_progress, kLauncherUpdaterUnavailable);
   if (!started) return fail(started.error());
   if (!*started) return fail(kUpdateInProgress);
   // Refused like the two above: no event, and the flag as it was.
