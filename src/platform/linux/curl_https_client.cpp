@@ -222,6 +222,8 @@ bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Tra
     set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(*request.max_body_bytes)));
   }
+  // Fewer, larger reads than curl's 16 KiB default: a fast download measured faster so.
+  set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024));
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line));
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data));
