@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/environment.h"
+
 namespace veldrin::platform {
 
 // Which certificate authorities the server's chain must lead to.
@@ -102,9 +104,6 @@ struct ProxyChoice {
   std::string proxy;
   std::string no_proxy;
 };
-using EnvironmentReader = std::function<std::optional<std::string>(std::string_view name)>;
-// The variable through reader, or from the process environment when reader is empty.
-std::optional<std::string> read_environment(const EnvironmentReader& reader, std::string_view name);
 ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environment);
 
 }  // namespace veldrin::platform

@@ -4,6 +4,7 @@
 #include "common/utf8.h"
 #include "config/app_configuration.h"
 #include "download/download_manager.h"
+#include "platform/environment.h"
 #include "updater/installer_preparation.h"
 #include "updater/minisign.h"
 #include "updater/update_check.h"

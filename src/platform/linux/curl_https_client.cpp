@@ -7,7 +7,6 @@
 
 #include <strings.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -244,14 +243,6 @@ HttpsEnd end_of_failed_transfer(CURLcode code, const Transfer& transfer) {
 }
 
 }  // namespace
-
-std::optional<std::string> read_environment(const EnvironmentReader& reader,
-                                            std::string_view name) {
-  if (reader) return reader(name);
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environment) {
   auto first_set = [&](std::initializer_list<std::string_view> names) {
