@@ -24,11 +24,10 @@ GdkPixbuf* pixbuf_of(const config::WindowIcon& icon) {
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
     return nullptr;
   }
-  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(pixels);
-  return pixbuf;
+  g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  // The pixbuf keeps its own reference to the pixels.
+  return gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                   icon.width * 4);
 }
 
 // Where GTK can draw no shadow (no compositor, or a window manager that cannot place one),
@@ -39,12 +38,11 @@ constexpr const char* kSolidFrameStyle =
     " background-color: #090909; border-color: #090909; box-shadow: none; }";
 
 void style_solid_frame(GtkWindow* window) {
-  GtkCssProvider* style = gtk_css_provider_new();
+  g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
   gtk_css_provider_load_from_data(style, kSolidFrameStyle, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(style),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(style);
 }
 
 #ifdef VELDRIN_AUTOMATION_BUILD
@@ -54,10 +52,9 @@ WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer web_vie
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer web_view) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, config::kProductName);
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), web_view);
 }
 #endif
@@ -96,10 +93,11 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
 #ifdef VELDRIN_AUTOMATION_BUILD
   automation = builder_.automation;
 #endif
-  WebKitWebContext* web_context =
+  // The webview holds its own references to these three.
+  g_autoptr(WebKitWebContext) web_context =
       create_page_context(*context_.assets, has_plugin(Plugin::kNotifications));
-  WebKitUserContentManager* bridge = create_bridge(*this);
-  WebKitSettings* web_settings = webkit_settings_new();
+  g_autoptr(WebKitUserContentManager) bridge = create_bridge(*this);
+  g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
   // The page needs no GPU, and software drawing shows it on every display, also on those
   // without a usable GPU (a virtual or remote session).
   webkit_settings_set_hardware_acceleration_policy(web_settings,
@@ -108,8 +106,6 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", bridge, "settings",
       web_settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-  g_object_unref(web_settings);
-  g_object_unref(bridge);
 #ifdef VELDRIN_AUTOMATION_BUILD
   if (automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
@@ -117,7 +113,6 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
                      web_view);
   }
 #endif
-  g_object_unref(web_context);  // the webview holds it
   restrict_navigation(web_view);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
 
@@ -134,10 +129,8 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   }
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
   if (context_.icon) {
-    if (GdkPixbuf* icon = pixbuf_of(*context_.icon)) {
-      gtk_window_set_icon(window, icon);
-      g_object_unref(icon);
-    }
+    g_autoptr(GdkPixbuf) icon = pixbuf_of(*context_.icon);
+    if (icon != nullptr) gtk_window_set_icon(window, icon);
   }
   // The minimum inner size: the webview never gets less, so neither does the window.
   gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<gint>(settings.min_width),

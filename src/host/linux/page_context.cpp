@@ -18,44 +18,38 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* assets = static_cast<const config::EmbeddedAssetSet*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_page_address(uri)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found.");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found.");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
   config::ServedResponse served = config::serve_asset_request(*assets, page_request_path(uri));
 
-  GBytes* body = g_bytes_new(served.body.data(), served.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GBytes) body = g_bytes_new(served.body.data(), served.body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, served.mime_type.c_str());
   // These replace the answer's headers, so they carry the type again for the page to see.
+  // The response takes the headers over.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : served.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(body);
 }
 
 void grant_page_notifications(WebKitWebContext* context, gpointer) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(config::kPageOrigin);
-  GList* allowed = g_list_append(nullptr, origin);
+  g_autoptr(WebKitSecurityOrigin) origin = webkit_security_origin_new_for_uri(config::kPageOrigin);
+  // The list borrows the origin: freeing it leaves the origin to its own owner.
+  g_autoptr(GList) allowed = g_list_append(nullptr, origin);
   webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
-  g_list_free(allowed);
-  webkit_security_origin_unref(origin);
 }
 
 std::string folder_under(const char* base) {
-  gchar* path = g_build_filename(base, config::kIdentifier, nullptr);
-  std::string folder = path;
-  g_free(path);
-  return folder;
+  g_autofree gchar* path = g_build_filename(base, config::kIdentifier, nullptr);
+  return path;
 }
 
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -81,10 +75,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bool notifications) {
   std::string data = folder_under(g_get_user_data_dir());
   std::string cache = folder_under(g_get_user_cache_dir());
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  // The context keeps its own reference to the manager.
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
 
   // The page's process shows text from the network; confined (bubblewrap, D-Bus through a
   // filtering proxy) it reaches no more of the system than the page needs. Must be set
