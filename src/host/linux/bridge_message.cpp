@@ -26,9 +26,9 @@ bool read_bridge_message(const char* text, Invocation& invocation) {
   if (message.contains("bytes")) {
     if (!message["bytes"].is_string()) return false;
     gsize length = 0;
-    guchar* decoded = g_base64_decode(message["bytes"].get<std::string>().c_str(), &length);
+    g_autofree guchar* decoded =
+        g_base64_decode(message["bytes"].get<std::string>().c_str(), &length);
     invocation.arguments = std::vector<std::uint8_t>(decoded, decoded + length);
-    g_free(decoded);
   } else if (auto args = message.find("args"); args != message.end()) {
     invocation.arguments = std::move(*args);
   } else {

@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "host/linux/gtk_app.h"
+#include "platform/linux/glib_ref.h"
 
 namespace veldrin::host::gtk {
 
@@ -48,8 +49,13 @@ std::string missing_argument(std::string_view command, std::string_view key) {
          "`: command " + std::string(command) + " missing required key " + std::string(key);
 }
 
+void free_file_names(GSList* names) { g_slist_free_full(names, g_free); }
+
+// The chooser's list of chosen names, each a string of its own.
+using FileNames = platform::GlibOwned<GSList, &free_file_names>;
+
 struct FolderDialog {
-  GtkFileChooserNative* chooser = nullptr;
+  platform::GObjectRef<GtkFileChooserNative> chooser;
   bool multiple = false;
   std::function<void(InvokeOutcome)> respond;
 };
@@ -60,19 +66,17 @@ void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
   auto* dialog = static_cast<FolderDialog*>(data);
   Json chosen = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog->chooser));
+    FileNames files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog->chooser.get())));
     if (dialog->multiple) {
       chosen = Json::array();
-      for (GSList* item = files; item != nullptr; item = item->next) {
+      for (GSList* item = files.get(); item != nullptr; item = item->next) {
         chosen.push_back(static_cast<const char*>(item->data));
       }
     } else if (files != nullptr) {
       chosen = static_cast<const char*>(files->data);
     }
-    g_slist_free_full(files, g_free);
   }
   dialog->respond({true, to_compact_text(chosen)});
-  g_object_unref(dialog->chooser);
   delete dialog;
 }
 
@@ -147,11 +151,11 @@ void GtkApp::open_folder_dialog(Invocation& invocation) {
   auto* dialog = new FolderDialog;
   dialog->multiple = flag(options, "multiple");
   dialog->respond = invocation.respond;
-  dialog->chooser = gtk_file_chooser_native_new(
+  dialog->chooser.reset(gtk_file_chooser_native_new(
       title.c_str(), window_->gtk_window(),
       directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
-      nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog->chooser);
+      nullptr));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog->chooser.get());
   gtk_file_chooser_set_select_multiple(chooser, dialog->multiple ? TRUE : FALSE);
   if (options.contains("defaultPath") && options["defaultPath"].is_string()) {
     std::string path = options["defaultPath"].get<std::string>();
@@ -161,9 +165,9 @@ void GtkApp::open_folder_dialog(Invocation& invocation) {
       gtk_file_chooser_set_filename(chooser, path.c_str());
     }
   }
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog->chooser), TRUE);
-  g_signal_connect(dialog->chooser, "response", G_CALLBACK(on_dialog_response), dialog);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog->chooser));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  g_signal_connect(chooser, "response", G_CALLBACK(on_dialog_response), dialog);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 }  // namespace veldrin::host::gtk
