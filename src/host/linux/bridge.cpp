@@ -17,6 +17,7 @@
 #include "host/linux/gtk_app.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_address.h"
+#include "platform/linux/glib_ref.h"
 
 namespace veldrin::host::gtk {
 
@@ -29,8 +30,8 @@ constexpr const char* kMalformedMessage = "The launcher could not read the call.
 // behind for the life of the process, so the freed memory is handed back after it.
 constexpr std::size_t kLargeCallBytes = std::size_t{1} << 20;
 
-// WebKit's reply and the script context it answers into. Both are released on the main
-// thread, wherever the last responder copy goes.
+// WebKit's reply and the script context it answers into. Destroyed on the main thread only
+// (see pending_reply), wherever the last responder copy goes.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -39,17 +40,8 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
-    auto release = [reply = reply_, context = context_, large = large_] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-      // Posted, so that the rest of the call (its arguments, its answer) is freed first.
-      if (large) post_to_main([] { malloc_trim(0); });
-    };
-    if (on_main_thread()) {
-      release();
-    } else {
-      post_to_main(release);
-    }
+    // Posted, so that the rest of the call (its arguments, its answer) is freed first.
+    if (large_) post_to_main([] { malloc_trim(0); });
   }
 
   // The message was large; see kLargeCallBytes.
@@ -57,16 +49,26 @@ class PendingReply {
 
   void send(const std::string& envelope) {
     if (envelope.size() >= kLargeCallBytes) large_ = true;
-    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), envelope.c_str());
+    webkit_script_message_reply_return_value(reply_.get(), value);
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  platform::GlibOwned<WebKitScriptMessageReply, &webkit_script_message_reply_unref> reply_;
+  platform::GObjectRef<JSCContext> context_;
   bool large_ = false;
 };
+
+// WebKit's objects are released on the main thread only.
+std::shared_ptr<PendingReply> pending_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::shared_ptr<PendingReply>(new PendingReply(reply, context), [](PendingReply* pending) {
+    if (on_main_thread()) {
+      delete pending;
+    } else {
+      post_to_main([pending] { delete pending; });
+    }
+  });
+}
 
 std::string envelope_of(const InvokeOutcome& outcome) {
   const std::string& json = outcome.json.empty() ? std::string("null") : outcome.json;
@@ -92,15 +94,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto* app = static_cast<GtkApp*>(data);
   Invocation invocation;
   invocation.app = app;
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = pending_reply(reply, jsc_value_get_context(value));
   invocation.respond = responder_for(pending);
 
   bool readable = false;
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
+    g_autofree gchar* text = jsc_value_to_string(value);
     if (std::strlen(text) >= kLargeCallBytes) pending->mark_large();
     readable = read_bridge_message(text, invocation);
-    g_free(text);
   }
   if (!readable) {
     invocation.respond({false, to_compact_text(Json(kMalformedMessage))});
@@ -117,11 +118,10 @@ WebKitUserContentManager* create_bridge(GtkApp& app) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string page_pattern = std::string(config::kPageOrigin) + "/*";
   const gchar* allow_list[] = {page_pattern.c_str(), nullptr};
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager, kBridgeMessageHandler, nullptr);
