@@ -4,8 +4,7 @@
 
 namespace veldrin::commands {
 
-std::string argument_error(std::string_view command, std::string_view key,
-                           std::string_view inner) {
+std::string argument_error(std::string_view command, std::string_view key, std::string_view inner) {
   std::string text = "invalid args `";
   text.append(key).append("` for command `").append(command).append("`: ").append(inner);
   return text;
@@ -15,16 +14,16 @@ Result<const Json*> json_argument(const host::Invocation& invocation, std::strin
   const std::string& name = invocation.name;
   if (std::holds_alternative<std::vector<std::uint8_t>>(invocation.arguments)) {
     return fail(argument_error(name, key,
-                               "command " + name + " expected a value for key " +
-                                   std::string(key) + " but the IPC call used a bytes payload"));
+                               "command " + name + " expected a value for key " + std::string(key) +
+                                   " but the IPC call used a bytes payload"));
   }
   const Json& arguments = std::get<Json>(invocation.arguments);
   if (arguments.is_object()) {
     auto found = arguments.find(std::string(key));
     if (found != arguments.end()) return &*found;
   }
-  return fail(argument_error(name, key,
-                             "command " + name + " missing required key " + std::string(key)));
+  return fail(
+      argument_error(name, key, "command " + name + " missing required key " + std::string(key)));
 }
 
 Result<std::string> string_argument(const host::Invocation& invocation, std::string_view key) {

@@ -11,8 +11,7 @@
 
 namespace veldrin::commands {
 
-std::string argument_error(std::string_view command, std::string_view key,
-                           std::string_view inner);
+std::string argument_error(std::string_view command, std::string_view key, std::string_view inner);
 
 // The JSON value under key, where it lies in the invocation (valid while the invocation
 // lives), or the framed error for a missing key or a byte body.

@@ -124,8 +124,8 @@ void run_command(Command command, Invocation& invocation) {
     case Command::kGetGameInstallation:
       return answer(invocation, get_game_installation());
     case Command::kValidateGameInstallation:
-      return answer(invocation, Result<installation::GameInstallationValidation>(
-                                    validate_game_installation()));
+      return answer(invocation,
+                    Result<installation::GameInstallationValidation>(validate_game_installation()));
     case Command::kStartGameInstall: {
       auto manager = state<download::DownloadManager>(invocation);
       auto install_path = string_argument(invocation, "installPath");

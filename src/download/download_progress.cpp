@@ -5,17 +5,6 @@
 
 namespace veldrin::download {
 
-namespace {
-
-Json optional_json(const std::optional<std::uint64_t>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-Json optional_json(const std::optional<std::string>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
 Json to_json(const GameDownloadProgress& progress) {
   Json json = Json::object();
   json["operation"] = progress.operation;
@@ -23,9 +12,9 @@ Json to_json(const GameDownloadProgress& progress) {
   json["bytesDownloaded"] = progress.bytes_downloaded;
   json["totalBytes"] = progress.total_bytes;
   json["bytesPerSecond"] = progress.bytes_per_second;
-  json["etaSeconds"] = optional_json(progress.eta_seconds);
-  json["message"] = optional_json(progress.message);
-  json["error"] = optional_json(progress.error);
+  json["etaSeconds"] = json_or_null(progress.eta_seconds);
+  json["message"] = json_or_null(progress.message);
+  json["error"] = json_or_null(progress.error);
   return json;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/ascii.h"
 #include "common/locked.h"
 #include "download/activation.h"
 #include "download/archive_download.h"
@@ -37,15 +38,6 @@ void remove_quietly(const fs::path& path) {
 void remove_tree_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 class GameDownload {

@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
 // The installation's volume: the folder itself while it exists, else its parent.
 std::optional<std::uint64_t> installation_free_bytes(const std::string& install_path) {
   fs::path folder(install_path);
@@ -31,12 +26,12 @@ std::optional<std::uint64_t> installation_free_bytes(const std::string& install_
 Json to_json(const GameInstallationInfo& info) {
   Json value = Json::object();
   value["state"] = info.state;
-  value["installPath"] = or_null(info.install_path);
-  value["installedVersion"] = or_null(info.installed_version);
-  value["executablePath"] = or_null(info.executable_path);
-  value["requiredBytes"] = or_null(info.required_bytes);
-  value["availableBytes"] = or_null(info.available_bytes);
-  value["message"] = or_null(info.message);
+  value["installPath"] = json_or_null(info.install_path);
+  value["installedVersion"] = json_or_null(info.installed_version);
+  value["executablePath"] = json_or_null(info.executable_path);
+  value["requiredBytes"] = json_or_null(info.required_bytes);
+  value["availableBytes"] = json_or_null(info.available_bytes);
+  value["message"] = json_or_null(info.message);
   return value;
 }
 
@@ -44,7 +39,7 @@ Json to_json(const GameInstallationValidation& validation) {
   Json value = Json::object();
   value["state"] = validation.state;
   value["message"] = validation.message;
-  value["installedVersion"] = or_null(validation.installed_version);
+  value["installedVersion"] = json_or_null(validation.installed_version);
   return value;
 }
 

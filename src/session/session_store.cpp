@@ -78,8 +78,6 @@ Status store_auth_session(const StoredAuthSession& session) {
   return store_auth_session(session, platform::system_credential_store());
 }
 
-Status clear_auth_session() {
-  return clear_auth_session(platform::system_credential_store());
-}
+Status clear_auth_session() { return clear_auth_session(platform::system_credential_store()); }
 
 }  // namespace veldrin::session

@@ -24,7 +24,6 @@ Result<std::string> write_session_text(const StoredAuthSession& session);
 // Whether the text, counted as UTF-16 code units of two bytes, fits the credential.
 bool fits_secret_limit(std::string_view utf8_text);
 
-
 // The credential's text: an object holding "refreshToken" (a text) once, other keys
 // skipped, or an array of exactly one text; JSON white space around it. Nothing when it is
 // not a session.

@@ -20,19 +20,32 @@ struct Answer {
 
 Answer call(FakeApp& app, std::string name, host::InvokeArguments arguments = Json::object()) {
   Answer answer;
-  answer.handled = dispatch_command(make_invocation(app, std::move(name), std::move(arguments),
-                                                    &answer.outcome));
+  answer.handled = dispatch_command(
+      make_invocation(app, std::move(name), std::move(arguments), &answer.outcome));
   return answer;
 }
 
 TEST(CommandNames, MatchesExactlyTheTwentyNames) {
-  const std::vector<std::string> names = {
-      "launch_game", "desktop_show", "desktop_hide", "desktop_quit", "launcher_health",
-      "desktop_minimize", "read_auth_session", "start_game_repair", "store_auth_session",
-      "clear_auth_session", "start_game_install", "pause_game_download", "resume_game_download",
-      "cancel_game_download", "get_game_installation", "check_launcher_update",
-      "desktop_start_dragging", "desktop_toggle_maximize", "install_launcher_update",
-      "validate_game_installation"};
+  const std::vector<std::string> names = {"launch_game",
+                                          "desktop_show",
+                                          "desktop_hide",
+                                          "desktop_quit",
+                                          "launcher_health",
+                                          "desktop_minimize",
+                                          "read_auth_session",
+                                          "start_game_repair",
+                                          "store_auth_session",
+                                          "clear_auth_session",
+                                          "start_game_install",
+                                          "pause_game_download",
+                                          "resume_game_download",
+                                          "cancel_game_download",
+                                          "get_game_installation",
+                                          "check_launcher_update",
+                                          "desktop_start_dragging",
+                                          "desktop_toggle_maximize",
+                                          "install_launcher_update",
+                                          "validate_game_installation"};
   for (const auto& name : names) {
     auto command = match_command(name);
     ASSERT_TRUE(command) << name;
@@ -118,8 +131,8 @@ TEST(Dispatcher, RepairIsRefusedWhileTheGameRunsBeforeAnythingElse) {
   FakeApp app;
   host::managed_state<game::GameProcessManager>(app)->running = true;
   // No installation exists; the release description is read but never checked.
-  Answer answer = call(app, "start_game_repair",
-                       Json::parse(R"({"game":["1","http://x",0,"","../x"]})"));
+  Answer answer =
+      call(app, "start_game_repair", Json::parse(R"({"game":["1","http://x",0,"","../x"]})"));
   ASSERT_TRUE(answer.outcome);
   EXPECT_FALSE(answer.outcome->ok);
   EXPECT_EQ(answer.outcome->json, R"("Close Veldrin before starting a repair.")");
