@@ -215,7 +215,8 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
     return noted ? Clock::time_point(Clock::duration(noted.load())) : end;
   };
   // Verify runs from the VERIFYING report to INSTALLING; extract from there to the staged
-  // files' checks (staging folder and free space included); publish to the end (moves, record).
+  // files' checks (staging folder, free space, the archive's removal and the flush to disk
+  // included); publish to the end (moves, record).
   double download = seconds_between(at("DOWNLOADING"), at("VERIFYING"));
   double verify = seconds_between(at("VERIFYING"), at("INSTALLING"));
   double extract = seconds_between(at("INSTALLING"), point(publish_began));

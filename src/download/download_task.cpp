@@ -93,9 +93,7 @@ class GameDownload {
 
     report("INSTALLING", release.size, "Safely extracting game files\u2026");
     if (Status staged = stage_files(); !staged) return staged;
-    if (Status placed = put_in_place(); !placed) return placed;
-    delete_download_file();
-    return ok();
+    return put_in_place();
   }
 
   // Extraction into a new staging folder and the executable check; the staging folder is
@@ -110,7 +108,10 @@ class GameDownload {
     if (!budget) return fail(kFreeSpaceNotChecked);
     filesystem::reach_check_point(filesystem::CheckPoint::kBeforeExtraction, run_.folder);
     Status result = filesystem::extract_archive(download_file_, staging_, *budget);
+    // The archive is done with; gone before the flush, its pages are never written out.
+    if (result) delete_download_file();
     if (result) result = check_executable();
+    if (result) result = filesystem::flush_extracted(staging_);
     if (result) result = check_cancel(*run_.manager);  // the last check point of the run
     if (!result) remove_tree_quietly(staging_);
     return result;

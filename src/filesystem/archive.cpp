@@ -125,10 +125,6 @@ class Staging {
     return platform::create_file_at(*parent, names.back(), 0666);
   }
 
-  // Everything written below staging reaches the disk. One flush of the file system beat a
-  // data flush per file from the pool (7 s against 10 s on a 1 GB release).
-  bool flush() { return !root_ || platform::sync_file_system(root_->get()); }
-
  private:
   fs::path destination_;
   std::optional<FileDescriptor> root_;
@@ -245,8 +241,13 @@ Status extract_archive(const fs::path& archive_path, const fs::path& destination
       extract_entries(archive.get(), *raw, archive_fd, destination, budget, staging, pool);
   // Entries handed to the pool come before the one whose checks failed.
   if (std::optional<std::string> failed = pool.finish()) return fail(std::move(*failed));
-  if (checks && !staging.flush()) return fail(kGameFilesNotInstalled);
   return checks;
+}
+
+Status flush_extracted(const fs::path& destination) {
+  std::optional<FileDescriptor> folder = platform::open_folder(destination);
+  if (!folder || !platform::sync_file_system(folder->get())) return fail(kGameFilesNotInstalled);
+  return ok();
 }
 
 }  // namespace veldrin::filesystem

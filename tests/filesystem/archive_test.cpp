@@ -352,6 +352,20 @@ TEST_F(ArchiveTest, ArchiveLevelFailures) {
   }
 }
 
+TEST_F(ArchiveTest, FlushRefusesWhatIsNotTheStagingFolder) {
+  ASSERT_TRUE(extract({{.name = "a", .data = "1"}}).status);
+  EXPECT_TRUE(flush_extracted(stage()));
+
+  fs::create_directories(temp_ / "elsewhere");
+  fs::create_directory_symlink(temp_ / "elsewhere", temp_ / "linked");
+  testing::write_bytes(temp_ / "plain", "x");
+  for (const fs::path& refused : {temp_ / "missing", temp_ / "linked", temp_ / "plain"}) {
+    Status flushed = flush_extracted(refused);
+    ASSERT_FALSE(flushed) << refused;
+    EXPECT_EQ(kGameFilesNotInstalled, flushed.error());
+  }
+}
+
 std::size_t open_descriptors() {
   std::size_t count = 0;
   for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
