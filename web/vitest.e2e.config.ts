@@ -10,8 +10,5 @@ export default defineConfig({
     // Polled conditions may take a while on a machine busy with the other suites.
     expect: { poll: { timeout: 10_000, interval: 100 } },
     hookTimeout: 90_000,
-    // One more try for a flow that fails once: the overlay flow has been seen to fail about one
-    // run in five (the panel opening again after a page change), not yet understood.
-    retry: 1,
   },
 });

@@ -189,6 +189,32 @@ describe("the shell", () => {
     expect(await page.locator(".badge-white").innerText()).toBe("2");
   });
 
+  it("a panel turned around at any moment of its slide ends where it was sent", async () => {
+    const page = await signedIn();
+    await page.clock.install();
+    const panels = () => page.locator(".overlay-panel").evaluateAll((nodes) => nodes.map((node) => node.className));
+    const friends = page.getByRole("button", { name: /^Friends/ });
+    // Every 10 ms across the slide and a little past it, so one turn lands on each frame and on
+    // the moment the slide's own timer ends.
+    for (let ms = 0; ms <= 240; ms += 10) {
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(ms);
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(1_000);
+      expect({ ms, closed: await panels() }).toEqual({ ms, closed: [] });
+
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(1_000);
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(ms);
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(1_000);
+      expect({ ms, opened: await panels() }).toEqual({ ms, opened: ["overlay-panel overlay-slide-enter-done"] });
+      await friends.dispatchEvent("click");
+      await page.clock.runFor(1_000);
+    }
+  });
+
   it("window buttons and the drag area call their commands", async () => {
     const page = await signedIn();
     for (const label of ["Minimize window", "Maximize window", "Close window to system tray"]) {

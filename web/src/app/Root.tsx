@@ -1,8 +1,8 @@
 import { useState } from "preact/hooks";
-import { CSSTransition } from "preact-transitioning";
 import { SessionGate } from "../session/SessionGate";
 import { StartupScreen } from "../startup/StartupScreen";
 import { useStore } from "../stores/use-store";
+import { CssTransition } from "../theme/CssTransition";
 import { useServices } from "./services";
 
 const STARTUP_LEAVE_MS = 120;
@@ -15,13 +15,13 @@ export function Root() {
   const [startupGone, setStartupGone] = useState(false);
   if (startupGone) return <SessionGate />;
   return (
-    <CSSTransition
+    <CssTransition
       in={phase === "startup"}
       duration={STARTUP_LEAVE_MS}
       classNames="screen-fade"
       onExited={() => setStartupGone(true)}
     >
       <StartupScreen />
-    </CSSTransition>
+    </CssTransition>
   );
 }

@@ -1,8 +1,8 @@
 import "./news.css";
 import { X } from "lucide-preact";
-import { CSSTransition } from "preact-transitioning";
 import { useRef } from "preact/hooks";
 import { API_BASE } from "../build-constants";
+import { CssTransition } from "../theme/CssTransition";
 import { categoryLabel, pictureAddress, publishedDate, type NewsArticle } from "./news-types";
 
 export function Picture({ imageUrl, class: className }: { imageUrl?: string | null; class: string }) {
@@ -123,10 +123,10 @@ export function ArticleModal({ article, onClose }: { article: NewsArticle | null
   const current = shown.current;
   return (
     <>
-      <CSSTransition in={article !== null} duration={MODAL_MS} classNames="overlay-fade">
+      <CssTransition in={article !== null} duration={MODAL_MS} classNames="overlay-fade">
         <button type="button" class="article-backdrop" aria-label="Close article" onClick={onClose} />
-      </CSSTransition>
-      <CSSTransition in={article !== null} duration={MODAL_MS} classNames="modal-slide">
+      </CssTransition>
+      <CssTransition in={article !== null} duration={MODAL_MS} classNames="modal-slide">
         <div class="article-modal" role="dialog" aria-modal="true" aria-label={current?.title}>
           {current !== null && (
             <>
@@ -142,7 +142,7 @@ export function ArticleModal({ article, onClose }: { article: NewsArticle | null
             </>
           )}
         </div>
-      </CSSTransition>
+      </CssTransition>
     </>
   );
 }

@@ -1,12 +1,12 @@
 import "./auth.css";
 import type { ComponentChildren, TargetedSubmitEvent } from "preact";
 import { useState } from "preact/hooks";
-import { CSSTransition } from "preact-transitioning";
 import { ArrowRight, Eye, EyeOff, KeyRound, Lock, Mail, User } from "lucide-preact";
 import type { LucideIcon } from "lucide-preact";
 import { useServices } from "../app/services";
 import { API_BASE_SETTING } from "../build-constants";
 import { useStore } from "../stores/use-store";
+import { CssTransition } from "../theme/CssTransition";
 
 type Tab = "signin" | "register";
 
@@ -165,7 +165,7 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
               </button>
             ))}
           </div>
-          <CSSTransition
+          <CssTransition
             key={shownTab}
             in={tab === shownTab}
             appear={switched}
@@ -212,7 +212,7 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
                 <ArrowRight size={16} aria-hidden="true" />
               </button>
             </form>
-          </CSSTransition>
+          </CssTransition>
           <p class="auth-footer">
             <KeyRound size={14} aria-hidden="true" />
             Passwords are never stored in the launcher. Remember me uses secure Windows credential

@@ -1,10 +1,10 @@
 import { useRef } from "preact/hooks";
 import { X } from "lucide-preact";
-import { CSSTransition } from "preact-transitioning";
 import { useServices } from "../app/services";
 import { FriendsPanel } from "../pages/FriendsPanel";
 import { NotificationsPanel } from "../pages/NotificationsPanel";
 import { useStore } from "../stores/use-store";
+import { CssTransition } from "../theme/CssTransition";
 
 const OVERLAY_MS = 180;
 
@@ -19,17 +19,17 @@ export function OverlayPanel() {
   if (open) shown.current = friendsOpen ? "friends" : "notifications";
   return (
     <>
-      <CSSTransition in={open} duration={OVERLAY_MS} classNames="overlay-fade">
+      <CssTransition in={open} duration={OVERLAY_MS} classNames="overlay-fade">
         <button type="button" class="overlay-backdrop" aria-label="Close panel" onClick={close} />
-      </CSSTransition>
-      <CSSTransition in={open} duration={OVERLAY_MS} classNames="overlay-slide">
+      </CssTransition>
+      <CssTransition in={open} duration={OVERLAY_MS} classNames="overlay-slide">
         <aside class="overlay-panel" data-panel={shown.current}>
           <button type="button" class="icon-button overlay-close" aria-label="Close panel" onClick={close}>
             <X size={16} />
           </button>
           {shown.current === "friends" ? <FriendsPanel /> : <NotificationsPanel />}
         </aside>
-      </CSSTransition>
+      </CssTransition>
     </>
   );
 }
