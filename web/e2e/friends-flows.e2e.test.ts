@@ -20,6 +20,19 @@ async function signedIn(clock = false) {
   return page;
 }
 
+// Stops the page's time a second from now. On a loaded machine the second can pass between
+// reading the page's time and pausing it, and a pause cannot go back: read it again then.
+async function pauseSoon(page: Page) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+      return;
+    } catch (error) {
+      if (attempt === 5 || !String(error).includes("to the past")) throw error;
+    }
+  }
+}
+
 const panel = (page: Page) => page.locator('.overlay-panel[data-panel="friends"]');
 async function openFriends(page: Page) {
   await page.getByRole("button", { name: /^Friends/ }).click();
@@ -107,7 +120,7 @@ describe("conversations", () => {
     await friends.getByRole("button", { name: /Aria Stormwind/ }).click();
     await friends.getByText("No messages yet.").waitFor();
     await friends.locator(".bubble").first().waitFor();
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+    await pauseSoon(page);
     const polls = async () => (await requests("GET", aria)).length;
     expect(await polls()).toBe(1);
     expect(await friends.locator(".bubble").allTextContents()).toEqual([
@@ -173,7 +186,7 @@ describe("new-message notifications", () => {
     }, preference);
     const overviews = async () => (await requests("GET", "/api/friends")).length;
     await expect.poll(overviews).toBe(1);
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+    await pauseSoon(page);
 
     await flows.control.friendMessage("brann", player.username, "The vault opens in five minutes, Demo.");
     await page.clock.runFor(30_000);
