@@ -69,6 +69,16 @@ bool window_titled(const std::string& title) {
   return listing.find("\"" + title + "\"") != std::string::npos;
 }
 
+// Whether a window of that title shows within the time limit.
+bool wait_for_window_titled(const std::string& title, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (window_titled(title)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 class DemoRelease : public ::testing::Test {
  protected:
   DemoRelease() {
@@ -115,10 +125,11 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
                                     dependencies.data_folder);
   ASSERT_TRUE(launched) << launched.error();
   auto started_game = [](const Json& s) { return s["state"] != "STARTED"; };
-  // Still running a while later, with its window up, so it waits for its window to close.
-  std::this_thread::sleep_for(1500ms);
+  // Its window up and still running a while later, so it waits for its window to close. The
+  // game handles SIGTERM only once it is that far: a signal sent sooner ends it with -15.
+  ASSERT_TRUE(wait_for_window_titled("Veldrin", 20s));
+  std::this_thread::sleep_for(500ms);
   EXPECT_EQ(wait_for(app, "game-process-status", started_game, 0s), nullptr);
-  EXPECT_TRUE(window_titled("Veldrin"));
 
   ASSERT_EQ(kill(static_cast<pid_t>(launched->pid), SIGTERM), 0);
   Json exited = wait_for(app, "game-process-status", started_game, 20s);
