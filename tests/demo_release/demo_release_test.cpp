@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "common/json.h"
@@ -58,23 +59,29 @@ Json wait_for(testing::FakeApp& app, std::string_view event,
   return nullptr;
 }
 
-// Whether the X server shows a window of that exact title.
-bool window_titled(const std::string& title) {
-  FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (tree == nullptr) return false;
-  std::string listing;
+// What a command prints, or "" when it cannot be run.
+std::string output_of(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string printed;
   char buffer[4096];
-  while (std::size_t got = fread(buffer, 1, sizeof buffer, tree)) listing.append(buffer, got);
-  pclose(tree);
-  return listing.find("\"" + title + "\"") != std::string::npos;
+  while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe)) printed.append(buffer, got);
+  pclose(pipe);
+  return printed;
 }
 
-// Whether a window of that title shows within the time limit.
-bool wait_for_window_titled(const std::string& title, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (window_titled(title)) return true;
-    std::this_thread::sleep_for(50ms);
+// Whether the process shows a window of that exact title. By its owner, not only its title:
+// other tests on the same desktop start games of the same name.
+bool shows_window_titled(pid_t pid, const std::string& title) {
+  std::istringstream tree(output_of("xwininfo -root -tree 2>/dev/null"));
+  for (std::string line; std::getline(tree, line);) {
+    if (line.find("\"" + title + "\"") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string id;
+    fields >> id;
+    if (id.rfind("0x", 0) != 0) continue;
+    const std::string owner = output_of("xprop -id " + id + " _NET_WM_PID 2>/dev/null");
+    if (owner.find("= " + std::to_string(pid) + "\n") != std::string::npos) return true;
   }
   return false;
 }
@@ -125,13 +132,19 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
                                     dependencies.data_folder);
   ASSERT_TRUE(launched) << launched.error();
   auto started_game = [](const Json& s) { return s["state"] != "STARTED"; };
-  // Its window up and still running a while later, so it waits for its window to close. The
-  // game handles SIGTERM only once it is that far: a signal sent sooner ends it with -15.
-  ASSERT_TRUE(wait_for_window_titled("Veldrin", 20s));
-  std::this_thread::sleep_for(500ms);
+  // Its window comes up (a loaded desktop can take seconds), and it is still running a while
+  // later, so it waits for its window to close. Only then does it answer the signal below
+  // with a clean exit: its handler is in place before its window is shown.
+  const auto shown_by = std::chrono::steady_clock::now() + 30s;
+  const auto game_pid = static_cast<pid_t>(launched->pid);
+  while (!shows_window_titled(game_pid, "Veldrin") && std::chrono::steady_clock::now() < shown_by) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shows_window_titled(game_pid, "Veldrin"));
+  std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(wait_for(app, "game-process-status", started_game, 0s), nullptr);
 
-  ASSERT_EQ(kill(static_cast<pid_t>(launched->pid), SIGTERM), 0);
+  ASSERT_EQ(kill(game_pid, SIGTERM), 0);
   Json exited = wait_for(app, "game-process-status", started_game, 20s);
   EXPECT_EQ(exited["state"], "EXITED") << exited.dump();
   EXPECT_EQ(exited["exitCode"], 0);
