@@ -117,10 +117,13 @@ describe("conversations", () => {
     const friends = await openFriends(page);
     // The first answer is held back: the view starts empty.
     await flows.control.scenario({ method: "GET", path: aria, delayMs: 600, once: true });
+    // Paused before the conversation opens, so its 5 s poll counts from the page's stopped
+    // time and not from however long the first answer takes to show on a loaded machine.
+    await pauseSoon(page);
     await friends.getByRole("button", { name: /Aria Stormwind/ }).click();
+    await page.clock.runFor(100); // the effect that loads and starts the poll runs after a paint
     await friends.getByText("No messages yet.").waitFor();
     await friends.locator(".bubble").first().waitFor();
-    await pauseSoon(page);
     const polls = async () => (await requests("GET", aria)).length;
     expect(await polls()).toBe(1);
     expect(await friends.locator(".bubble").allTextContents()).toEqual([
