@@ -194,13 +194,19 @@ describe("new-message notifications", () => {
     await flows.control.friendMessage("brann", player.username, "The vault opens in five minutes, Demo.");
     await page.clock.runFor(30_000);
     await expect.poll(overviews).toBe(2);
-    await page.waitForTimeout(300);
-    const notes = await page.evaluate(() => (window as { __shown?: unknown[] }).__shown);
-    expect(notes).toEqual(
-      shown ? [["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }]] : [],
-    );
+    // The API counts the request before the page has its answer: a shown note is waited for,
+    // and only its absence is judged after a fixed pause.
+    const notes = () => page.evaluate(() => (window as { __shown?: unknown[] }).__shown);
+    if (shown) {
+      await expect
+        .poll(notes)
+        .toEqual([["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }]]);
+    } else {
+      await page.waitForTimeout(300);
+      expect(await notes()).toEqual([]);
+    }
     await page.clock.runFor(30_000);
     await expect.poll(overviews).toBe(3);
-    expect(await page.evaluate(() => (window as { __shown?: unknown[] }).__shown?.length)).toBe(shown);
+    expect((await notes())?.length).toBe(shown);
   });
 });
