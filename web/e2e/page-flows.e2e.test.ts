@@ -194,26 +194,28 @@ describe("the shell", () => {
     await page.clock.install();
     const panels = () => page.locator(".overlay-panel").evaluateAll((nodes) => nodes.map((node) => node.className));
     const friends = page.getByRole("button", { name: /^Friends/ });
+    // Past the slide (180 ms) and the frame before it; longer only runs more of the page's timers.
+    const SETTLED = 400;
     // Every 10 ms across the slide and a little past it, so one turn lands on each frame and on
     // the moment the slide's own timer ends.
     for (let ms = 0; ms <= 240; ms += 10) {
       await friends.dispatchEvent("click");
       await page.clock.runFor(ms);
       await friends.dispatchEvent("click");
-      await page.clock.runFor(1_000);
+      await page.clock.runFor(SETTLED);
       expect({ ms, closed: await panels() }).toEqual({ ms, closed: [] });
 
       await friends.dispatchEvent("click");
-      await page.clock.runFor(1_000);
+      await page.clock.runFor(SETTLED);
       await friends.dispatchEvent("click");
       await page.clock.runFor(ms);
       await friends.dispatchEvent("click");
-      await page.clock.runFor(1_000);
+      await page.clock.runFor(SETTLED);
       expect({ ms, opened: await panels() }).toEqual({ ms, opened: ["overlay-panel overlay-slide-enter-done"] });
       await friends.dispatchEvent("click");
-      await page.clock.runFor(1_000);
+      await page.clock.runFor(SETTLED);
     }
-  });
+  }, 180_000); // about 300 calls into the page: on a loaded machine more than the usual minute
 
   it("window buttons and the drag area call their commands", async () => {
     const page = await signedIn();
