@@ -96,8 +96,9 @@ class GameDownload {
     return put_in_place();
   }
 
-  // Extraction into a new staging folder and the executable check; the staging folder is
-  // removed on every failure here except an unreadable free space.
+  // Extraction into a new staging folder, the archive's removal, the executable check and the
+  // flush to disk; the staging folder is removed on every failure here except an unreadable
+  // free space.
   Status stage_files() {
     filesystem::reach_check_point(filesystem::CheckPoint::kBeforeStaging, run_.folder);
     staging_ = staging_path(run_.folder);

@@ -71,7 +71,7 @@ std::string output_of(const std::string& command) {
 }
 
 // Whether the process shows a window of that exact title. By its owner, not only its title:
-// other tests on the same desktop start games of the same name.
+// a game of the same name may be showing too (another flow's, or a desktop shared by mistake).
 bool shows_window_titled(pid_t pid, const std::string& title) {
   std::istringstream tree(output_of("xwininfo -root -tree 2>/dev/null"));
   for (std::string line; std::getline(tree, line);) {
@@ -137,10 +137,12 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
   // with a clean exit: its handler is in place before its window is shown.
   const auto shown_by = std::chrono::steady_clock::now() + 30s;
   const auto game_pid = static_cast<pid_t>(launched->pid);
-  while (!shows_window_titled(game_pid, "Veldrin") && std::chrono::steady_clock::now() < shown_by) {
+  bool shown = false;
+  while (!(shown = shows_window_titled(game_pid, "Veldrin")) &&
+         std::chrono::steady_clock::now() < shown_by) {
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_TRUE(shows_window_titled(game_pid, "Veldrin"));
+  EXPECT_TRUE(shown);
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(wait_for(app, "game-process-status", started_game, 0s), nullptr);
 
