@@ -87,7 +87,7 @@ describe("installing", () => {
     ]);
   });
 
-  it("a refused start shows its text and offers the install again; a closed dialog changes nothing", async () => {
+  it("a refused start shows its text and the launcher's, and offers the install again; a closed dialog changes nothing", async () => {
     const page = await gamePage({
       answers: { "plugin:dialog|open": null },
       refusals: { start_game_install: "Choose an empty installation folder." },
@@ -101,7 +101,7 @@ describe("installing", () => {
     await answer(page, "plugin:dialog|open", "/games/not-empty");
     await install.click();
     await page.getByRole("alert").waitFor();
-    expect(await page.getByRole("alert").innerText()).toBe("Unable to start the installation.");
+    expect(await page.getByRole("alert").innerText()).toBe("Unable to start the installation. Choose an empty installation folder.");
     expect(await shown(page)).toBe("NOT_INSTALLED");
     expect(await install.isEnabled()).toBe(true);
   });

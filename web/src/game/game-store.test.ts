@@ -1,8 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import type { GameService } from "./game-service";
+import { shownState, stateLabel } from "./game-rules";
 import { createGameStore, NO_BUILD, PROCESS_ENDED } from "./game-store";
-import type { GameDownloadProgress, GameProcessStatus, RemoteGameVersion } from "./game-types";
+import type { GameDownloadProgress, GameInstallationValidation, GameProcessStatus, RemoteGameVersion } from "./game-types";
 
 const build: RemoteGameVersion = {
   version: "1.4.2",
@@ -106,7 +107,7 @@ describe("installing", () => {
     expect(h.store.getState()).toMatchObject({ progress: null, error: null });
   });
 
-  it("a refused start shows the fallback text and withdraws the preset", async () => {
+  it("a refused start shows the fallback text with the launcher's sentence and withdraws the preset", async () => {
     const h = harness({ install: () => Promise.reject("Choose an empty installation folder.") });
     await h.store.getState().initialize();
     h.progress(payload("INSTALL", "CANCELLED"));
@@ -114,7 +115,7 @@ describe("installing", () => {
     h.events.length = 0;
     await h.store.getState().chooseAndInstall();
     expect(h.store.getState().progress).toBe(before);
-    expect(h.store.getState().error).toBe("Unable to start the installation.");
+    expect(h.store.getState().error).toBe("Unable to start the installation. Choose an empty installation folder.");
     expect(h.events).toEqual([
       "gameInstallStarted 1.4.2",
       "gameInstallFinished 1.4.2 false",
@@ -210,11 +211,11 @@ describe("playing", () => {
     expect(h.events).toEqual(["playRequested", "gameStarted 1.4.2", "gameExited 1.4.2", "error GAME_LAUNCH GAME_PROCESS_FAILED 1.4.2"]);
   });
 
-  it("a refused launch shows the fallback text", async () => {
+  it("a refused launch shows the fallback text with the launcher's sentence", async () => {
     const h = harness({ launch: () => Promise.reject("Veldrin is already running.") });
     await h.store.getState().initialize();
     await h.store.getState().launch();
-    expect(h.store.getState()).toMatchObject({ launching: false, error: "Veldrin could not be started." });
+    expect(h.store.getState()).toMatchObject({ launching: false, error: "Veldrin could not be started. Veldrin is already running." });
   });
 
   it.each([
@@ -224,7 +225,123 @@ describe("playing", () => {
   ] as const)("a refused %s shows its text and raises nothing", async (name, text) => {
     const h = harness({ [name]: () => Promise.reject("No game download is active.") });
     await h.store.getState()[name]();
-    expect(h.store.getState().error).toBe(text);
+    expect(h.store.getState().error).toBe(`${text} No game download is active.`);
     expect(h.events).toEqual([]);
+  });
+});
+
+describe("a refused command", () => {
+  type Command = "chooseAndInstall" | "repair" | "validate" | "launch" | "pause" | "resume" | "cancel";
+  const commands: [Command, keyof GameService, string][] = [
+    ["chooseAndInstall", "install", "Unable to start the installation."],
+    ["chooseAndInstall", "chooseDirectory", "Unable to start the installation."],
+    ["repair", "repair", "Unable to start repair."],
+    ["validate", "validateInstallation", "Unable to validate the installation."],
+    ["launch", "launch", "Veldrin could not be started."],
+    ["pause", "pause", "Unable to pause download."],
+    ["resume", "resume", "Unable to resume download."],
+    ["cancel", "cancel", "Unable to cancel download."],
+  ];
+  const rejections: [string, unknown, (fallback: string) => string][] = [
+    ["the launcher's sentence", "No repairable Veldrin installation was found.", (f) => `${f} No repairable Veldrin installation was found.`],
+    ["the fallback's own text", "Veldrin could not be started.", (f) => (f === "Veldrin could not be started." ? f : `${f} Veldrin could not be started.`)],
+    ["an empty text", "", (f) => f],
+    ["an error object", new Error("Game repair is available in the desktop launcher only."), () => "Game repair is available in the desktop launcher only."],
+    ["something else", { code: 3 }, (f) => f],
+  ];
+  it.each(commands.flatMap(([name, call, fallback]) => rejections.map(([kind, rejection, shown]) => [name, call, kind, rejection, shown(fallback)] as const)))(
+    "%s (%s refused with %s) shows what happened",
+    async (name, call, _kind, rejection, shown) => {
+      const h = harness({ [call]: () => Promise.reject(rejection) });
+      await h.store.getState().initialize();
+      await h.store.getState()[name]();
+      expect(h.store.getState().error).toBe(shown);
+    },
+  );
+});
+
+describe("a health answer after a finished operation", () => {
+  const broken: GameInstallationValidation = {
+    state: "REPAIR_REQUIRED",
+    message: "The installation is incomplete, missing its executable, or uses an unsafe path.",
+    installedVersion: null,
+  };
+  const healthy: GameInstallationValidation = { state: "HEALTHY", message: "All there.", installedVersion: "1.4.2" };
+  // The installation answer that goes with each health answer.
+  const installationFor = (health: GameInstallationValidation) => installed(health === healthy ? "READY" : "BROKEN");
+
+  // One health answer per check, each with its installation answer.
+  function answering(...answers: GameInstallationValidation[]) {
+    const installations = answers.map(installationFor);
+    const h = harness({
+      detectInstallation: async () => installations.shift()!,
+      validateInstallation: async () => answers.shift()!,
+    });
+    const shown = () => shownState(h.store.getState().progress, h.store.getState().installation);
+    return { h, shown };
+  }
+
+  // Each row: the run's last payload, what its own re-query then finds, what a later Verify
+  // finds (none: no Verify), and the state the page shows.
+  it.each([
+    ["INSTALL", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN"],
+    ["REPAIR", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN"],
+    ["REPAIR", "READY", "REPAIR_REQUIRED", null, "BROKEN"],
+    ["REPAIR", "READY", "HEALTHY", "HEALTHY", "READY"],
+    ["INSTALL", "FAILED", "REPAIR_REQUIRED", null, "FAILED"],
+    ["REPAIR", "CANCELLED", "REPAIR_REQUIRED", null, "CANCELLED"],
+  ] as const)("%s %s, re-query %s, Verify %s → %s", async (operation, final, requeried, verified, expected) => {
+    const answer = (state: "HEALTHY" | "REPAIR_REQUIRED") => (state === "HEALTHY" ? healthy : broken);
+    const { h, shown } = answering(healthy, answer(requeried), ...(verified === null ? [] : [answer(verified)]));
+    await h.store.getState().initialize();
+    h.progress(payload(operation, final, { message: `${operation} ${final}.` }));
+    await settle();
+    if (verified !== null) await h.store.getState().validate();
+    expect(shown()).toBe(expected);
+    if (expected === "BROKEN") {
+      expect(stateLabel(shown())).toBe("Repair required");
+      expect(h.store.getState().health).toBe(broken);
+    }
+  });
+
+  it("an answer asked for before the READY payload came does not replace it", async () => {
+    let answer = (_health: GameInstallationValidation) => undefined as void;
+    const h = harness({
+      detectInstallation: async () => installed("BROKEN"),
+      validateInstallation: () => new Promise((resolve) => (answer = resolve)),
+    });
+    h.store.setState({ game: build, installation: installed("BROKEN"), initialized: true });
+    const verify = h.store.getState().validate();
+    h.store.setState({ progress: payload("REPAIR", "READY") });
+    answer(broken);
+    await verify;
+    expect(shownState(h.store.getState().progress, h.store.getState().installation)).toBe("READY");
+  });
+});
+
+describe("a refused repair", () => {
+  it("offers a fresh install until an operation starts", async () => {
+    let refuse = true;
+    const h = harness({
+      detectInstallation: async () => installed("BROKEN"),
+      repair: async () => {
+        if (refuse) throw "No repairable Veldrin installation was found.";
+      },
+      install: () => Promise.reject("Choose an empty installation folder."),
+    });
+    await h.store.getState().initialize();
+    expect(h.store.getState().repairRefused).toBe(false);
+    await h.store.getState().repair();
+    expect(h.store.getState()).toMatchObject({ repairRefused: true, progress: null });
+    // A refused install keeps the offer; a started one ends it.
+    await h.store.getState().chooseAndInstall();
+    expect(h.store.getState().repairRefused).toBe(true);
+    h.service.install = async () => undefined;
+    await h.store.getState().chooseAndInstall();
+    expect(h.store.getState().repairRefused).toBe(false);
+    await h.store.getState().repair();
+    refuse = false;
+    await h.store.getState().repair();
+    expect(h.store.getState().repairRefused).toBe(false);
   });
 });

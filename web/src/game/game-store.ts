@@ -2,6 +2,7 @@
 // progress of an operation, following the two native events for the page's life.
 import { messageOf } from "../api/api-error";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
+import { commandFailure } from "../desktop/command-failure";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import type { GameService } from "./game-service";
 import { FINAL_STATES } from "./game-rules";
@@ -23,6 +24,8 @@ export interface GameState {
   launching: boolean;
   validating: boolean;
   initialized: boolean;
+  // The last repair could not start; the page then also offers a fresh install.
+  repairRefused: boolean;
   initialize(): Promise<void>;
   chooseAndInstall(): Promise<void>;
   validate(): Promise<void>;
@@ -66,13 +69,27 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       return installation === null ? null : { ...installation, state };
     };
 
+    // A REPAIR_REQUIRED answer asked for after a READY payload arrived is newer than that
+    // payload: the kept payload no longer speaks for the installation, whose own state (BROKEN)
+    // shows from now on. The same answer asked for before the payload says nothing about it.
+    const checked = (
+      asked: GameDownloadProgress | null,
+      installation: GameInstallationInfo,
+      health: GameInstallationValidation,
+    ) => {
+      const kept = read().progress;
+      const superseded = health.state === "REPAIR_REQUIRED" && kept !== null && kept === asked && kept.state === "READY";
+      update(superseded ? { installation, health, progress: null } : { installation, health });
+    };
+
     const requery = async () => {
+      const asked = read().progress;
       try {
         const [installation, health] = await Promise.all([
           service.detectInstallation(),
           service.validateInstallation(),
         ]);
-        update({ installation, health });
+        checked(asked, installation, health);
       } catch {
         // The next event or a new visit asks again.
       }
@@ -115,7 +132,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         await work();
         return true;
       } catch (error) {
-        update({ error: messageOf(error, fallback) });
+        update({ error: commandFailure(error, fallback) });
         return false;
       }
     };
@@ -130,6 +147,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       launching: false,
       validating: false,
       initialized: false,
+      repairRefused: false,
 
       initialize: async () => {
         if (read().initialized) return;
@@ -159,7 +177,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         const failed = (error: unknown) => {
           tracker.gameInstallFinished(game.version, false);
           tracker.error("GAME_INSTALL", "INSTALL_START_FAILED", game.version);
-          update({ error: messageOf(error, "Unable to start the installation."), progress: before });
+          update({ error: commandFailure(error, "Unable to start the installation."), progress: before });
         };
         let path: string | null;
         try {
@@ -173,6 +191,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         update({ error: null, progress: preset("INSTALL", game) });
         try {
           await service.install(path, game);
+          update({ repairRefused: false });
         } catch (error) {
           failed(error);
         }
@@ -189,21 +208,24 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         update({ error: null, progress: preset("REPAIR", game) });
         try {
           await service.repair(game);
+          update({ repairRefused: false });
         } catch (error) {
           tracker.repairFinished(game.version, false);
           tracker.error("GAME_REPAIR", "REPAIR_START_FAILED", game.version);
-          update({ error: messageOf(error, "Unable to start repair."), progress: before });
+          update({ error: commandFailure(error, "Unable to start repair."), progress: before, repairRefused: true });
         }
       },
 
       validate: async () => {
         update({ validating: true, error: null });
+        const asked = read().progress;
         try {
           const health = await service.validateInstallation();
           const installation = await service.detectInstallation();
-          update({ health, installation, validating: false });
+          checked(asked, installation, health);
+          update({ validating: false });
         } catch (error) {
-          update({ validating: false, error: messageOf(error, "Unable to validate the installation.") });
+          update({ validating: false, error: commandFailure(error, "Unable to validate the installation.") });
         }
       },
 
@@ -215,7 +237,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
           await service.launch();
         } catch (error) {
           tracker.error("GAME_LAUNCH", "GAME_LAUNCH_FAILED", read().game?.version);
-          update({ launching: false, error: messageOf(error, "Veldrin could not be started.") });
+          update({ launching: false, error: commandFailure(error, "Veldrin could not be started.") });
         }
       },
 

@@ -69,6 +69,13 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
     </Button>
   );
   const noBuild = state.game === null;
+  // A refused repair leaves a fresh install as the way out; the new install's record replaces
+  // the old one.
+  const installInstead = state.repairRefused && (
+    <Button kind="secondary" wide icon={Download} disabled={noBuild} onClick={state.chooseAndInstall}>
+      Choose location &amp; install
+    </Button>
+  );
   switch (actionCase(shown, state.loading)) {
     case "loading":
       return (
@@ -122,15 +129,19 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
               Repair
             </Button>
           </div>
+          {installInstead}
         </div>
       );
     case "running":
       return <div class="game-running">Veldrin is running</div>;
     case "repair":
       return (
-        <Button kind="primary" wide icon={Wrench} disabled={noBuild} onClick={state.repair}>
-          Repair Veldrin
-        </Button>
+        <div class="game-actions-stack">
+          <Button kind="primary" wide icon={Wrench} disabled={noBuild} onClick={state.repair}>
+            Repair Veldrin
+          </Button>
+          {installInstead}
+        </div>
       );
     case "install":
       return (

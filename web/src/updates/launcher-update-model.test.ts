@@ -46,7 +46,7 @@ it("checks, installs and follows the progress payloads", async () => {
   ]);
 });
 
-it("failures show the fallback texts and keep the earlier answer", async () => {
+it("failures show the fallback texts with the launcher's sentence and keep the earlier answer", async () => {
   let fail = false;
   const { model, events } = harness({
     check: async () => {
@@ -58,9 +58,16 @@ it("failures show the fallback texts and keep the earlier answer", async () => {
   await model.getState().check();
   fail = true;
   await model.getState().check();
-  expect(model.getState()).toMatchObject({ answer: available, error: "Unable to check for updates.", checking: false });
+  expect(model.getState()).toMatchObject({
+    answer: available,
+    error: "Unable to check for updates. Unable to check for launcher updates.",
+    checking: false,
+  });
   await model.getState().install();
-  expect(model.getState()).toMatchObject({ installing: false, error: "Unable to install the update." });
+  expect(model.getState()).toMatchObject({
+    installing: false,
+    error: "Unable to install the update. Launcher update verification or installation failed.",
+  });
   expect(events.slice(1)).toEqual([
     "error LAUNCHER_UPDATE UPDATE_CHECK_FAILED",
     "track UPDATE_BUTTON_CLICKED",
@@ -68,4 +75,16 @@ it("failures show the fallback texts and keep the earlier answer", async () => {
     "launcherUpdateFailed",
     "error LAUNCHER_UPDATE UPDATE_INSTALL_FAILED",
   ]);
+});
+
+it.each([
+  ["check", "the launcher's sentence", "Unable to check for launcher updates.", "Unable to check for updates. Unable to check for launcher updates."],
+  ["install", "the launcher's sentence", "A launcher update is already in progress.", "Unable to install the update. A launcher update is already in progress."],
+  ["check", "an error object", new Error("Launcher updates are available in the desktop launcher only."), "Launcher updates are available in the desktop launcher only."],
+  ["install", "an error object", new Error("Launcher updates are available in the desktop launcher only."), "Launcher updates are available in the desktop launcher only."],
+  ["install", "no text", undefined, "Unable to install the update."],
+] as const)("a refused %s with %s shows %j", async (command, _kind, rejection, shown) => {
+  const { model } = harness({ [command]: () => Promise.reject(rejection) });
+  await model.getState()[command]();
+  expect(model.getState().error).toBe(shown);
 });

@@ -1,6 +1,6 @@
 // What the launcher update section keeps while it is shown; a new section starts afresh.
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
-import { messageOf } from "../api/api-error";
+import { commandFailure } from "../desktop/command-failure";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import type { LauncherUpdateCheck, LauncherUpdateProgress, LauncherUpdateService } from "./launcher-update-service";
 
@@ -42,7 +42,7 @@ export function createLauncherUpdateModel(
         if (answer.state === "AVAILABLE") tracker.launcherUpdateAvailable();
       } catch (error) {
         tracker.error("LAUNCHER_UPDATE", "UPDATE_CHECK_FAILED");
-        update({ error: messageOf(error, "Unable to check for updates.") });
+        update({ error: commandFailure(error, "Unable to check for updates.") });
       }
       update({ checking: false });
     },
@@ -58,7 +58,7 @@ export function createLauncherUpdateModel(
       } catch (error) {
         tracker.launcherUpdateFailed();
         tracker.error("LAUNCHER_UPDATE", "UPDATE_INSTALL_FAILED");
-        update({ installing: false, error: messageOf(error, "Unable to install the update.") });
+        update({ installing: false, error: commandFailure(error, "Unable to install the update.") });
       }
     },
   }));
