@@ -72,14 +72,14 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
     // A REPAIR_REQUIRED answer asked for after a READY payload arrived is newer than that
     // payload: the kept payload no longer speaks for the installation, whose own state (BROKEN)
     // shows from now on. The same answer asked for before the payload says nothing about it.
-    const checked = (
+    const answered = (
       asked: GameDownloadProgress | null,
       installation: GameInstallationInfo,
       health: GameInstallationValidation,
-    ) => {
+    ): Partial<GameState> => {
       const kept = read().progress;
       const superseded = health.state === "REPAIR_REQUIRED" && kept !== null && kept === asked && kept.state === "READY";
-      update(superseded ? { installation, health, progress: null } : { installation, health });
+      return superseded ? { installation, health, progress: null } : { installation, health };
     };
 
     const requery = async () => {
@@ -89,7 +89,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
           service.detectInstallation(),
           service.validateInstallation(),
         ]);
-        checked(asked, installation, health);
+        update(answered(asked, installation, health));
       } catch {
         // The next event or a new visit asks again.
       }
@@ -222,8 +222,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         try {
           const health = await service.validateInstallation();
           const installation = await service.detectInstallation();
-          checked(asked, installation, health);
-          update({ validating: false });
+          update({ ...answered(asked, installation, health), validating: false });
         } catch (error) {
           update({ validating: false, error: commandFailure(error, "Unable to validate the installation.") });
         }
