@@ -2,12 +2,16 @@ import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { request as httpRequestRaw } from "node:http";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { DEMO_ACCOUNTS, startLocalApi } from "./server.mjs";
+import { createPacer, startFileServer } from "./files.mjs";
+import { startPageServer } from "./page.mjs";
 
 const PAGE_ORIGIN = "http://127.0.0.1:51234";
 const [PLAYER, ADMIN] = DEMO_ACCOUNTS;
@@ -586,13 +590,20 @@ function httpsGet(url, { ca, method = "GET" } = {}) {
   });
 }
 
-test("with a demo release, the program publishes its game and serves its files over TLS from a CA of its own", async (t) => {
+// A folder of its own (removed after the test) with a self-signed certificate for 127.0.0.1
+// in cert.pem and key.pem; gives the path of a name in it.
+function demoFolder(t) {
   const folder = mkdtempSync(join(tmpdir(), "local-api-demo-"));
   t.after(() => rmSync(folder, { recursive: true, force: true }));
   const file = (name) => join(folder, name);
   execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
     "-keyout", file("key.pem"), "-out", file("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
     "-addext", "subjectAltName = IP:127.0.0.1"], { stdio: "ignore" });
+  return file;
+}
+
+test("with a demo release, the program publishes its game and serves its files over TLS from a CA of its own", async (t) => {
+  const file = demoFolder(t);
   const archive = Buffer.from("PK\u0003\u0004 a small archive");
   writeFileSync(file("game.zip"), archive);
   writeFileSync(file("demo-release.json"), JSON.stringify({
@@ -625,6 +636,142 @@ test("with a demo release, the program publishes its game and serves its files o
   assert.equal((await httpsGet(`${files}/releases/game.zip`, { ca, method: "DELETE" })).status, 405);
   // Only a client that trusts the CA gets through.
   await assert.rejects(httpsGet(`${files}/releases/game.zip`), { code: "DEPTH_ZERO_SELF_SIGNED_CERT" });
+
+  child.kill("SIGTERM");
+  assert.equal((await exited)[0], 0);
+});
+
+test("a paced send keeps to its rate, makes up for late timers and gains no burst from a stalled client", () => {
+  let clock = 0;
+  const pace = createPacer(1000, () => clock); // a byte a millisecond
+  const sends = [
+    { at: 0, wait: 100 },
+    { at: 100, wait: 100 }, // on time
+    { at: 210, wait: 90 }, // a timer 10 ms late: the next wait is shorter
+    { at: 5000, wait: 50 }, // after a stall: no more than the slack of credit
+    { at: 5050, wait: 100 }, // then the plain pace again
+  ];
+  for (const { at, wait } of sends) {
+    clock = at;
+    assert.equal(pace(100), wait, `a chunk of 100 bytes at ${at} ms`);
+  }
+});
+
+// The time a whole GET takes, with its body.
+async function timedGet(url, ca) {
+  const started = performance.now();
+  const got = await httpsGet(url, { ca });
+  return { ...got, ms: performance.now() - started };
+}
+
+test("the file server sends at its pace when it has one, and a client that leaves early stops only its own send", async (t) => {
+  const file = demoFolder(t);
+  const content = randomBytes(256 * 1024);
+  writeFileSync(file("game.zip"), content);
+  const routes = [{ path: "/game.zip", file: file("game.zip"), contentType: "application/zip" }];
+  const options = { certificate: file("cert.pem"), key: file("key.pem"), routes };
+  const ca = readFileSync(file("cert.pem"));
+  const paced = await startFileServer({ ...options, bytesPerSecond: 1024 * 1024 });
+  t.after(() => paced.close());
+
+  // 256 KiB at 1 MiB/s: a quarter of a second, however fast the client reads.
+  const got = await timedGet(`${paced.origin}/game.zip`, ca);
+  assert.equal(got.status, 200);
+  assert.equal(got.headers["content-length"], String(content.length));
+  assert.deepEqual(got.body, content);
+  assert.ok(got.ms >= 200, `took ${got.ms} ms`);
+
+  await new Promise((resolve, reject) => {
+    const req = request(`${paced.origin}/game.zip`, { ca }, (res) => res.once("data", () => { req.destroy(); resolve(); }));
+    req.on("error", (error) => (error.code === "ECONNRESET" ? resolve() : reject(error)));
+    req.end();
+  });
+  assert.deepEqual((await httpsGet(`${paced.origin}/game.zip`, { ca })).body, content);
+});
+
+// A plain http request sent with its target exactly as given (fetch would tidy it).
+function httpRequest(origin, target, method = "GET") {
+  return new Promise((resolve, reject) => {
+    const { hostname, port } = new URL(origin);
+    const req = httpRequestRaw({ hostname, port, path: target, method }, (res) => {
+      const chunks = [];
+      res.on("data", (chunk) => chunks.push(chunk));
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString() }));
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+test("the page server answers its files, index.html for the page's routes, and nothing outside its folder", async (t) => {
+  const folder = mkdtempSync(join(tmpdir(), "local-api-page-"));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const root = join(folder, "dist");
+  mkdirSync(join(root, "assets"), { recursive: true });
+  const index = "<!doctype html><title>Veldrin Launcher</title>";
+  writeFileSync(join(root, "index.html"), index);
+  writeFileSync(join(root, "assets", "app.js"), "console.log(1);");
+  writeFileSync(join(folder, "secret.txt"), "not for the browser");
+  const page = await startPageServer({ root });
+  t.after(() => page.close());
+
+  const cases = [
+    { target: "/", status: 200, type: "text/html; charset=utf-8", body: index },
+    { target: "/admin", status: 200, type: "text/html; charset=utf-8", body: index },
+    { target: "/admin/?tab=content", status: 200, type: "text/html; charset=utf-8", body: index },
+    { target: "/assets/app.js", status: 200, type: "text/javascript; charset=utf-8", body: "console.log(1);" },
+    { target: "/assets/missing.js", status: 404 },
+    { target: "/../secret.txt", status: 404 },
+    { target: "/%2e%2e/secret.txt", status: 404 },
+    { target: "/assets%2f..%2f..%2fsecret.txt", status: 404 },
+    { target: "/%E0%A4%A", status: 404 },
+  ];
+  for (const { target, status, type, body } of cases) {
+    const got = await httpRequest(page.origin, target);
+    assert.equal(got.status, status, target);
+    if (type) assert.equal(got.headers["content-type"], type, target);
+    if (body) assert.equal(got.body, body, target);
+    assert.ok(!got.body.includes("not for the browser"), target);
+  }
+  const head = await httpRequest(page.origin, "/admin", "HEAD");
+  assert.equal(head.headers["content-length"], String(index.length));
+  assert.equal(head.body, "");
+  assert.equal((await httpRequest(page.origin, "/admin", "POST")).status, 405);
+});
+
+test("with a demo release that paces its files and serves the page, the program allows the page's origin", async (t) => {
+  const file = demoFolder(t);
+  mkdirSync(file("dist"));
+  writeFileSync(file("dist/index.html"), "<!doctype html>");
+  const content = randomBytes(256 * 1024);
+  writeFileSync(file("game.zip"), content);
+  writeFileSync(file("demo-release.json"), JSON.stringify({
+    game: RELEASE,
+    update: { version: "0.1.8" },
+    page: { port: 0, root: file("dist") },
+    files: {
+      port: 0,
+      bytesPerSecond: 1024 * 1024,
+      certificate: file("cert.pem"),
+      key: file("key.pem"),
+      routes: [{ path: "/game.zip", file: file("game.zip"), contentType: "application/zip" }],
+    },
+  }));
+
+  const { child, exited, output } = await startProgram(t, ["--port", "0", "--demo-release", file("demo-release.json")]);
+  const api = { origin: /^Local web API on (\S+)$/m.exec(output)[1] };
+  const files = /^Demo files on (\S+):/m.exec(output)[1];
+  const pageOrigin = /^Demo page for a browser on (http:\/\/127\.0\.0\.1:\d+) \(administration: \1\/admin\)$/m.exec(output)?.[1];
+  assert.ok(pageOrigin, output);
+  assert.equal((await httpRequest(pageOrigin, "/admin")).body, "<!doctype html>");
+  const preflight = await call("OPTIONS", "/api/admin/content", {
+    server: api,
+    headers: { Origin: pageOrigin, "Access-Control-Request-Method": "GET", "Access-Control-Request-Headers": "authorization" },
+  });
+  assert.equal(preflight.headers.get("access-control-allow-origin"), pageOrigin);
+  const got = await timedGet(`${files}/game.zip`, readFileSync(file("cert.pem")));
+  assert.deepEqual(got.body, content);
+  assert.ok(got.ms >= 200, `took ${got.ms} ms`);
 
   child.kill("SIGTERM");
   assert.equal((await exited)[0], 0);

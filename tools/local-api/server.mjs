@@ -16,6 +16,7 @@ import { privacyRoutes } from "./privacy.mjs";
 import { adminRoutes } from "./admin.mjs";
 import { friendsRoutes } from "./friends.mjs";
 import { startFileServer } from "./files.mjs";
+import { startPageServer } from "./page.mjs";
 import { CONTROL_PREFIX, controlRoutes, scenarioAnswers, takeScenario } from "./control.mjs";
 import { DEMO_ACCOUNTS } from "./seed.mjs";
 import { loadState, saveState } from "./persistence.mjs";
@@ -214,11 +215,23 @@ async function main() {
       process.exit(1);
     }
   }
+  // The page for a browser comes first: the API allows its origin.
+  let page = null;
+  if (demo?.page) {
+    try {
+      page = await startPageServer(demo.page);
+    } catch (error) {
+      console.error(`The demo page server could not listen on ${HOST}:${demo.page.port} (${error.code ?? error.message}).`);
+      process.exit(1);
+    }
+  }
   let api;
   try {
-    api = await startLocalApi({ ...options, game: demo?.game ?? null });
+    const allowedOrigins = page ? [...options.allowedOrigins, page.origin] : options.allowedOrigins;
+    api = await startLocalApi({ ...options, allowedOrigins, game: demo?.game ?? null });
   } catch (error) {
     console.error(`Local web API could not listen on ${HOST}:${options.port} (${error.code ?? error.message}).`);
+    await page?.close();
     process.exit(1);
   }
   let files = null;
@@ -227,7 +240,7 @@ async function main() {
       files = await startFileServer(demo.files);
     } catch (error) {
       console.error(`The demo file server could not listen on ${HOST}:${demo.files.port} (${error.code ?? error.message}).`);
-      await api.close();
+      await Promise.all([api.close(), page?.close()]);
       process.exit(1);
     }
   }
@@ -235,12 +248,15 @@ async function main() {
   if (files) {
     console.log(`Demo files on ${files.origin}: game ${demo.game.version}, launcher update ${demo.update.version}`);
   }
+  if (page) {
+    console.log(`Demo page for a browser on ${page.origin} (administration: ${page.origin}/admin)`);
+  }
   console.log("Demo accounts (user name / password):");
   for (const account of DEMO_ACCOUNTS) {
     console.log(`  ${account.username} / ${account.password}  (${account.role}, ${account.email})`);
   }
   const stop = async () => {
-    await Promise.all([api.close(), files?.close()]);
+    await Promise.all([api.close(), files?.close(), page?.close()]);
     process.exit(0);
   };
   process.once("SIGTERM", stop);
