@@ -1,5 +1,5 @@
-// The launcher's last call into the page before it ends (a quit from the tray or from a
-// signal): the host calls this window function and waits at most a second for its promise.
+// The launcher's last call into the page before it ends, at every quit: the host calls this
+// window function and waits at most a second for its promise.
 export const BEFORE_QUIT_FUNCTION = "__VELDRIN_BEFORE_QUIT__";
 
 type Target = Record<string, unknown>;
