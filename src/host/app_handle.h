@@ -42,7 +42,8 @@ class AppHandle {
   // Any thread. Delivers the event with its JSON payload text to every listener of the page,
   // in the order emitted by each thread; a failed delivery is dropped.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
-  // Any thread. Ends the event loop; the process then exits with the status.
+  // Any thread. Ends the event loop; the process then exits with the status. The page is
+  // first given its before-quit call, and at most a second for it.
   virtual void exit(int status) = 0;
   virtual const ManagedStates& states() const = 0;
 };

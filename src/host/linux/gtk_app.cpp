@@ -45,6 +45,14 @@ void style_solid_frame(GtkWindow* window) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// The page's last word before the launcher ends: the function it registers for the quit (its
+// analytics' closing batch). A page without it (not loaded, or signed out) answers at once.
+constexpr const char* kBeforeQuitCall =
+    "const beforeQuit = window.__VELDRIN_BEFORE_QUIT__;"
+    " if (typeof beforeQuit === 'function') await beforeQuit();";
+// A page that does not answer (hung, or its web process gone) holds the quit no longer.
+constexpr guint kBeforeQuitWaitMs = 1000;
+
 #ifdef VELDRIN_AUTOMATION_BUILD
 // The driver's browsing context is the launcher's own webview.
 WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer web_view) {
@@ -187,8 +195,32 @@ void GtkApp::exit(int status) {
   post_to_main([this, status] {
     if (exit_status_) return;
     exit_status_ = status;
-    if (gtk_main_level() > 0) gtk_main_quit();
+    quit_after_page();
   });
+}
+
+void GtkApp::quit_after_page() {
+  before_quit_timer_ = g_timeout_add(
+      kBeforeQuitWaitMs,
+      [](gpointer self) {
+        static_cast<GtkApp*>(self)->before_quit_timer_ = 0;
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  webkit_web_view_call_async_javascript_function(
+      web_view(), kBeforeQuitCall, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* web_view, GAsyncResult* result, gpointer self) {
+        auto* app = static_cast<GtkApp*>(self);
+        // Whatever the page answered, or failed with, it is done.
+        g_autoptr(JSCValue) answer = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(web_view), result, nullptr);
+        if (app->before_quit_timer_ == 0) return;  // the wait already ended
+        g_source_remove(app->before_quit_timer_);
+        app->before_quit_timer_ = 0;
+        if (gtk_main_level() > 0) gtk_main_quit();
+      },
+      this);
 }
 
 void GtkApp::end_process(int status) {

@@ -57,6 +57,9 @@ class GtkApp final : public AppHandle {
   Status toggle_maximize();
   void open_folder_dialog(Invocation& invocation);
   void deliver_event(const std::string& event, const std::string& payload_json);
+  // Gives the page its before-quit call, then ends the loop once it has answered or after at
+  // most a second.
+  void quit_after_page();
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -67,6 +70,7 @@ class GtkApp final : public AppHandle {
   std::vector<Listener> listeners_;  // of the current document
   std::uint64_t next_listener_id_ = 1;
   std::optional<int> exit_status_;
+  guint before_quit_timer_ = 0;  // while the page has the quit's last word
 };
 
 }  // namespace veldrin::host::gtk

@@ -2,7 +2,7 @@
 // the page; every view and store reports through it, and it drops everything while no one is
 // signed in. Only the installation id is stored; the rest lives in memory.
 import { bearer, type WebApiClient } from "../api/web-api-client";
-import type { Timers } from "../timers";
+import { withTimeout, type Timers } from "../timers";
 import { isUuid, randomUuid, type RandomBytes } from "./uuid";
 
 export const INSTALLATION_ID_KEY = "veldrin.installation-id";
@@ -25,6 +25,8 @@ export const QUEUE_LIMIT = 100;
 export const FLUSH_DELAY_MS = 1_500;
 export const RETRY_DELAY_MS = 10_000;
 export const HEARTBEAT_MS = 30_000;
+// How long a sign-out waits for the last batches before it goes ahead.
+export const STOP_FLUSH_MS = 2_000;
 
 export type PresenceStatus = "IN_LAUNCHER" | "IN_GAME" | "DOWNLOADING";
 export type Metadata = Record<string, string>;
@@ -102,7 +104,7 @@ export function createAnalyticsTracker(deps: AnalyticsDeps) {
     }, delay);
   }
 
-  async function flush(keepalive = false) {
+  async function flush() {
     if (context === null || sending || queue.length === 0) return;
     const sender = context;
     sending = true;
@@ -112,7 +114,6 @@ export function createAnalyticsTracker(deps: AnalyticsDeps) {
         "/api/analytics/events",
         { events: batch.map((queued) => queued.event) },
         bearer(sender.accessToken),
-        { keepalive },
       );
     } catch {
       // A batch of a context that has ended is dropped rather than sent with the next token.
@@ -126,9 +127,10 @@ export function createAnalyticsTracker(deps: AnalyticsDeps) {
     }
   }
 
-  function track(type: string, metadata: Metadata = {}, gameVersion = currentGameVersion) {
-    if (context === null) return;
-    if (OPTIONAL_EVENTS.has(type) && !optionalDiagnostics) return;
+  // Queues the event under the current context; false when it is dropped.
+  function enqueue(type: string, metadata: Metadata, gameVersion: string | undefined): boolean {
+    if (context === null) return false;
+    if (OPTIONAL_EVENTS.has(type) && !optionalDiagnostics) return false;
     const { installationId: id, sessionId } = context;
     const event = {
       type,
@@ -141,6 +143,11 @@ export function createAnalyticsTracker(deps: AnalyticsDeps) {
     };
     queue.push({ event, context });
     if (queue.length > QUEUE_LIMIT) queue = queue.slice(queue.length - QUEUE_LIMIT);
+    return true;
+  }
+
+  function track(type: string, metadata: Metadata = {}, gameVersion = currentGameVersion) {
+    if (!enqueue(type, metadata, gameVersion)) return;
     if (queue.length >= BATCH_SIZE) void flush();
     else scheduleFlush();
   }
@@ -165,28 +172,58 @@ export function createAnalyticsTracker(deps: AnalyticsDeps) {
     }
   }
 
-  function stop() {
-    if (context !== null) {
-      track("APP_CLOSED");
-      void flush(true);
+  // The queue in batches of at most 20, each holding events of one context only.
+  function takeBatches(): Queued[][] {
+    const batches: Queued[][] = [];
+    for (const queued of queue.splice(0)) {
+      const last = batches.at(-1);
+      const joins = last !== undefined && last.length < BATCH_SIZE && last[0]!.context === queued.context;
+      if (joins) last.push(queued);
+      else batches.push([queued]);
     }
+    return batches;
+  }
+
+  // What a closing sign-in still has to say. All its batches leave at once, beside any batch
+  // already in flight, so that a slow one cannot hold APP_CLOSED back; the last one may
+  // outlive the page. A batch that fails is dropped: its sign-in is over.
+  function sendClosingBatches(): Promise<void> {
+    const batches = takeBatches();
+    const sent = batches.map((batch, index) =>
+      api.post(
+        "/api/analytics/events",
+        { events: batch.map((queued) => queued.event) },
+        bearer(batch[0]!.context.accessToken),
+        { keepalive: index === batches.length - 1 },
+      ),
+    );
+    return withTimeout(Promise.allSettled(sent), STOP_FLUSH_MS, timers).then(ignore, ignore);
+  }
+
+  let closing: Promise<void> = Promise.resolve();
+
+  // Resolves once the closing batches have answered, or STOP_FLUSH_MS after the stop; a stop
+  // without a context gives the last stop's wait.
+  function stop(): Promise<void> {
+    if (context === null) return closing;
+    enqueue("APP_CLOSED", {}, currentGameVersion);
     if (heartbeat !== null) timers.clearInterval(heartbeat);
     if (flushTimer !== null) timers.clearTimeout(flushTimer);
     heartbeat = null;
     flushTimer = null;
     context = null;
     currentGameVersion = undefined;
+    closing = sendClosingBatches();
+    return closing;
   }
 
   return {
     start(accessToken: string) {
       if (!api.configured || context?.accessToken === accessToken) return;
-      stop();
+      // The earlier sign-in takes its queue with it, so nothing of it travels with this token.
+      void stop();
       const { id, isNew } = installationId();
-      const started: Context = { installationId: id, sessionId: randomUuid(deps.random), accessToken };
-      context = started;
-      // Leftovers of an earlier sign-in never travel with this one's token.
-      queue = queue.filter((queued) => queued.context === started);
+      context = { installationId: id, sessionId: randomUuid(deps.random), accessToken };
       api
         .post("/api/analytics/install", { installationId: id, launcherVersion, platform }, bearer(accessToken))
         .catch(ignore);

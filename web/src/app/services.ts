@@ -75,6 +75,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     configured: api.configured,
     notConfiguredError: NOT_CONFIGURED_ERROR,
     timers,
+    beforeSignOut: () => tracker.stop(),
   });
   const startup = createStartupStore(
     {

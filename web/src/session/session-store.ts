@@ -35,6 +35,9 @@ export interface SessionStoreDeps {
   configured: boolean;
   notConfiguredError: string;
   timers: Timers;
+  // Runs before the sign-out request, which ends the API's session (the analytics' last
+  // batches); it bounds its own wait.
+  beforeSignOut?: () => Promise<void>;
 }
 
 const ignore = () => undefined;
@@ -116,6 +119,7 @@ export function createSessionStore(deps: SessionStoreDeps): PageStore<SessionSta
       logout: async () => {
         const token = read().accessToken;
         if (token !== null) {
+          await deps.beforeSignOut?.().catch(ignore);
           await withTimeout(api.logout(token), SIGN_OUT_WAIT_MS, timers).catch(ignore);
         }
         await storage.clear().catch(ignore);
