@@ -61,6 +61,45 @@ describe("signing out", () => {
   });
 });
 
+describe("a sign-in answer that breaks the contract", () => {
+  const broken = {
+    success: true,
+    data: {
+      user: { id: "user-x", username: "demo_player", displayName: 42, avatarUrl: null, role: "PLAYER" },
+      session: { accessToken: "broken-access", refreshToken: "broken-refresh" },
+    },
+  };
+
+  it("is that sign-in's failure; the next one gets the header and sign-out", async () => {
+    const page = await flows.open();
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    await flows.control.scenario({ method: "POST", path: "/api/auth/login", body: broken, once: true });
+    await signIn(page, player.username, player.password, true);
+    await page.getByRole("alert").waitFor();
+    expect(await page.getByRole("alert").innerText()).toBe("The Veldrin service is temporarily unavailable");
+    expect(await storedToken(page)).toBeNull();
+
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await shell(page).waitFor();
+    await page.getByRole("button", { name: "Minimize window" }).click();
+    await expect.poll(async () => (await nativeCalls(page)).map(([name]) => name)).toContain("desktop_minimize");
+    await shell(page).getByRole("button", { name: "Settings" }).click();
+    await page.getByRole("button", { name: "Log out" }).click();
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    expect(flows.problems()).toEqual([]);
+  });
+
+  it("at a remembered start leaves the sign-in form, not an empty window", async () => {
+    await flows.control.scenario({ method: "POST", path: "/api/auth/refresh", body: broken });
+    const page = await flows.open({ native: { storedRefreshToken: "saved-token" } });
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    await signIn(page, player.username, player.password, false);
+    await shell(page).waitFor();
+    expect(await page.locator(".user-display-name").innerText()).toBe(player.displayName);
+    expect(flows.problems()).toEqual([]);
+  });
+});
+
 describe("the API base address", () => {
   // Built for an address whose path ends in "/": the page keeps that "/" before its paths.
   const scratch = mkdtempSync(join(tmpdir(), "veldrin-session-flows-base-"));
