@@ -22,6 +22,9 @@ namespace {
 
 using std::chrono::seconds;
 
+// Generous: the checklist and its fades take many times their usual second on a busy machine.
+constexpr seconds kPageWait{60};
+
 // The address the test build's page is built to call.
 constexpr int kApiPort = 47810;
 
@@ -82,13 +85,13 @@ TEST_F(OfflineStart, KeepsTheRememberedSignInUntilTheServiceIsBack) {
     std::string failure;
     std::optional<Session> session = Session::start(driver, &failure);
     ASSERT_TRUE(session) << failure;
-    std::string identifier = session->wait_for_xpath(kIdentifierField, seconds(30));
+    std::string identifier = session->wait_for_xpath(kIdentifierField, kPageWait);
     ASSERT_NE(identifier, "") << "no sign-in form; the page shows:\n" << session->page_text();
     ASSERT_TRUE(session->type(identifier, "demo_player"));
     ASSERT_TRUE(session->type(session->find_css(kPasswordField), "VeldrinDemo2026"));
     ASSERT_TRUE(session->click(session->find_xpath(kRememberMe)));
     ASSERT_TRUE(session->click(session->find_xpath(kSignIn)));
-    ASSERT_NE(session->wait_for_css(kShell, seconds(15)), "") << session->page_text();
+    ASSERT_NE(session->wait_for_css(kShell, kPageWait), "") << session->page_text();
     saved = stored_refresh_token();
     ASSERT_NE(saved, "") << "Remember me left no session in the keyring";
     session->end();
@@ -102,10 +105,10 @@ TEST_F(OfflineStart, KeepsTheRememberedSignInUntilTheServiceIsBack) {
     std::string failure;
     std::optional<Session> session = Session::start(driver, &failure);
     ASSERT_TRUE(session) << failure;
-    std::string preview = session->wait_for_xpath(kOfflinePreview, seconds(45));
+    std::string preview = session->wait_for_xpath(kOfflinePreview, kPageWait);
     ASSERT_NE(preview, "") << "no offline preview; the page shows:\n" << session->page_text();
     ASSERT_TRUE(session->click(preview));
-    ASSERT_NE(session->wait_for_xpath(kIdentifierField, seconds(30)), "") << session->page_text();
+    ASSERT_NE(session->wait_for_xpath(kIdentifierField, kPageWait), "") << session->page_text();
     EXPECT_EQ(text_of(*session, "[role='alert']"), kUnreachable) << session->page_text();
     const std::filesystem::path shot =
         std::filesystem::path(VELDRIN_SCREENSHOTS) / "offline-start-sign-in.png";
@@ -123,7 +126,7 @@ TEST_F(OfflineStart, KeepsTheRememberedSignInUntilTheServiceIsBack) {
   std::string failure;
   std::optional<Session> session = Session::start(driver, &failure);
   ASSERT_TRUE(session) << failure;
-  ASSERT_NE(session->wait_for_css(kShell, seconds(30)), "")
+  ASSERT_NE(session->wait_for_css(kShell, kPageWait), "")
       << "no launcher shell with the service back; the page shows:\n"
       << session->page_text();
   EXPECT_EQ(text_of(*session, ".user-display-name"), "Demo Player");
