@@ -1,6 +1,4 @@
 // Constants fixed when the page is built; nothing is read at run time.
-import { apiBaseFrom } from "./api/api-base";
-
 export function launcherVersionText(raw: string): string {
   const trimmed = raw.trim();
   return trimmed === "" ? "development" : trimmed;
@@ -11,8 +9,9 @@ export const LAUNCHER_VERSION = launcherVersionText(__VELDRIN_VERSION__);
 // The build setting that supplies the web API's address; the not-configured texts name it.
 export const API_BASE_SETTING = "VELDRIN_API_BASE";
 
-// An empty base address means the web API is not configured for this build.
-export const API_BASE = apiBaseFrom(__VELDRIN_API_BASE__);
+// An empty base address means the web API is not configured for this build. The build config
+// has already dropped its one trailing "/"; dropping another would change the address.
+export const API_BASE = __VELDRIN_API_BASE__;
 export const API_CONFIGURED = API_BASE !== "";
 
 // The web API knows launchers by this platform name.

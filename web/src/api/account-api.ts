@@ -1,6 +1,6 @@
 // The account endpoints of the web API. Bodies keep the web API's key order.
-import { ApiError } from "./api-error";
-import { bearer, SERVICE_UNAVAILABLE, type WebApiClient } from "./web-api-client";
+import { answerAs, isText, orAbsent, record } from "./answer-shape";
+import { bearer, type WebApiClient } from "./web-api-client";
 
 export interface AccountUser {
   id: string;
@@ -48,20 +48,21 @@ export interface ClientIdentity {
   platform: string;
 }
 
-// A success without a usable account (a 204, say) must not count as signed in.
-function authResult(data: unknown): AuthResult {
-  const result = data as Partial<AuthResult> | undefined;
-  const session = result?.session;
-  if (
-    typeof result?.user !== "object" ||
-    result.user === null ||
-    typeof session?.accessToken !== "string" ||
-    typeof session.refreshToken !== "string"
-  ) {
-    throw new ApiError(502, SERVICE_UNAVAILABLE);
-  }
-  return result as AuthResult;
-}
+const isAccountUser = record({
+  id: isText,
+  username: isText,
+  displayName: isText,
+  avatarUrl: orAbsent(isText),
+  role: isText,
+});
+
+// A success without a usable account (a 204, or a name that is a number) is no sign-in.
+const isAuthResult = record({
+  user: isAccountUser,
+  session: record({ accessToken: isText, refreshToken: isText }),
+});
+
+const authResult = (data: unknown) => answerAs<AuthResult>(data, isAuthResult);
 
 export function createAccountApi(client: WebApiClient, identity: ClientIdentity): AccountApi {
   const { launcherVersion, platform } = identity;
@@ -93,7 +94,10 @@ export function createAccountApi(client: WebApiClient, identity: ClientIdentity)
       authResult(await client.post("/api/auth/refresh", { refreshToken, launcherVersion, platform })),
     logout: (accessToken) =>
       client.post("/api/auth/logout", { launcherVersion, platform }, bearer(accessToken)),
-    updateProfile: (accessToken, { displayName, avatarUrl }) =>
-      client.patch("/api/user/profile", { displayName, avatarUrl }, bearer(accessToken)),
+    updateProfile: async (accessToken, { displayName, avatarUrl }) =>
+      answerAs<{ user: AccountUser }>(
+        await client.patch("/api/user/profile", { displayName, avatarUrl }, bearer(accessToken)),
+        record({ user: isAccountUser }),
+      ),
   };
 }

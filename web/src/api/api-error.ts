@@ -1,5 +1,5 @@
-// A failed web-API call: the answer's HTTP status (503 when no API is configured) and the text
-// that views show.
+// A failed web-API call: the answer's HTTP status (503 when no API is configured, 0 when no
+// answer came) and the text that views show.
 export class ApiError extends Error {
   readonly status: number;
 

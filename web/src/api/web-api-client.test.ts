@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api-error";
 import { apiBaseFrom, apiBaseProblem } from "./api-base";
-import { API_NOT_CONFIGURED, createWebApiClient, SERVICE_UNAVAILABLE } from "./web-api-client";
+import { API_NOT_CONFIGURED, createWebApiClient, NO_ANSWER, SERVICE_UNAVAILABLE, SERVICE_UNREACHABLE } from "./web-api-client";
 
 function answering(status: number, body: string | null) {
   return vi.fn(async () => new Response(body, { status }));
@@ -33,10 +33,20 @@ describe("the request routine", () => {
     expect(await outcome(client.get("/api/x"))).toEqual(expected);
   });
 
-  it("passes a network error through unchanged", async () => {
-    const failure = new TypeError("Failed to fetch");
-    const client = createWebApiClient({ baseUrl: "https://api.test", fetch: vi.fn(() => Promise.reject(failure)) });
-    expect(await outcome(client.get("/api/x"))).toEqual({ thrown: failure });
+  const cutOff = () => ({ status: 200, text: () => Promise.reject(new TypeError("network error")) }) as unknown as Response;
+  it.each([
+    ["WebKit's failed fetch", () => Promise.reject(new TypeError("Load failed"))],
+    ["Chromium's failed fetch", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["a body cut off on the way", async () => cutOff()],
+  ])("%s says the service could not be reached", async (_name, send) => {
+    const client = createWebApiClient({ baseUrl: "https://api.test", fetch: vi.fn(send) as unknown as typeof fetch });
+    expect(await outcome(client.get("/api/x"))).toEqual({ status: NO_ANSWER, message: SERVICE_UNREACHABLE });
+  });
+
+  it("passes other failures of the engine through unchanged", async () => {
+    const aborted = new DOMException("The operation was aborted.", "AbortError");
+    const client = createWebApiClient({ baseUrl: "https://api.test", fetch: vi.fn(() => Promise.reject(aborted)) });
+    expect(await outcome(client.get("/api/x"))).toEqual({ thrown: aborted });
   });
 
   it("sends nothing at all without a configured API", async () => {

@@ -3,13 +3,16 @@ import { ApiError } from "./api-error";
 
 export const API_NOT_CONFIGURED = "API is not configured";
 export const SERVICE_UNAVAILABLE = "The Veldrin service is temporarily unavailable";
+export const SERVICE_UNREACHABLE = "Unable to connect to Veldrin Services. Check your connection and try again.";
+// The status of a request that got no answer at all.
+export const NO_ANSWER = 0;
 
 export type Headers = Record<string, string>;
 
 export interface WebApiClient {
   readonly configured: boolean;
-  // Each gives the envelope's data, undefined for a 204 answer, or throws an ApiError (or the
-  // engine's own network error, unchanged).
+  // Each gives the envelope's data, undefined for a 204 answer, or throws an ApiError; a
+  // request that reaches no service fails with status NO_ANSWER and SERVICE_UNREACHABLE.
   get<T>(path: string, options?: { headers?: Headers }): Promise<T>;
   // `keepalive` lets a request outlive the page, for the last one sent as it unloads.
   post<T>(path: string, body: unknown, headers?: Headers, options?: { keepalive?: boolean }): Promise<T>;
@@ -42,6 +45,17 @@ function failureMessage(body: unknown): string {
   return SERVICE_UNAVAILABLE;
 }
 
+// fetch rejects with a TypeError whose text is the engine's own ("Load failed", "Failed to
+// fetch"), which tells a player nothing; a body cut off on the way fails the same way.
+async function unlessUnreachable<T>(pending: Promise<T>): Promise<T> {
+  try {
+    return await pending;
+  } catch (error) {
+    if (error instanceof TypeError) throw new ApiError(NO_ANSWER, SERVICE_UNREACHABLE);
+    throw error;
+  }
+}
+
 export function createWebApiClient({ baseUrl, fetch: send }: WebApiClientDeps): WebApiClient {
   const configured = baseUrl !== "";
 
@@ -59,9 +73,9 @@ export function createWebApiClient({ baseUrl, fetch: send }: WebApiClientDeps): 
     const init: RequestInit = { method, headers, credentials: "omit" };
     if (keepalive) init.keepalive = true;
     if (body !== undefined) init.body = JSON.stringify(body);
-    const response = await send(baseUrl + path, init);
+    const response = await unlessUnreachable(send(baseUrl + path, init));
     if (response.status === 204) return undefined as T;
-    const envelope = parseJson(await response.text());
+    const envelope = parseJson(await unlessUnreachable(response.text()));
     const ok = response.status >= 200 && response.status <= 299;
     const success =
       typeof envelope === "object" && envelope !== null && (envelope as { success?: unknown }).success === true;

@@ -88,6 +88,13 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     timers,
   );
   const friends = createFriendsStore({ api: createFriendsApi(api), tracker, session });
+  const navigation = createNavigationStore();
+  // The next account starts where a new page would: on the dashboard, with no panel open.
+  session.subscribe((state, previous) => {
+    if (previous.status === "authenticated" && state.status !== "authenticated") {
+      navigation.getState().setPage("dashboard");
+    }
+  });
   return {
     api,
     account,
@@ -102,7 +109,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     news: createNewsApi(api),
     game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),
     session,
-    navigation: createNavigationStore(),
+    navigation,
     friends,
     startup,
   };

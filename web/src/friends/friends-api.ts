@@ -1,5 +1,6 @@
 // The friends and chat endpoints of the web API. Every call is signed with the caller's token,
 // and every id from an answer is URL-encoded before it enters a path.
+import { answerAs, isId, isNumber, isText, listOf, record } from "../api/answer-shape";
 import { bearer, type WebApiClient } from "../api/web-api-client";
 
 export type Id = string | number;
@@ -40,9 +41,15 @@ export const MESSAGE_LIMIT = 60;
 
 const segment = (id: Id) => encodeURIComponent(String(id));
 
+const isRequest = record({ id: isId, user: record({ username: isText, displayName: isText }) });
+const isFriend = record({ id: isId, displayName: isText, presence: isText, unreadCount: isNumber });
+const isOverview = record({ incoming: listOf(isRequest), outgoing: listOf(isRequest), friends: listOf(isFriend) });
+const isMessage = record({ id: isId, senderId: isId, body: isText });
+
 export function createFriendsApi(api: WebApiClient): FriendsApi {
   return {
-    overview: (token) => api.get<FriendsOverview>("/api/friends", { headers: bearer(token) }),
+    overview: async (token) =>
+      answerAs<FriendsOverview>(await api.get("/api/friends", { headers: bearer(token) }), isOverview),
     request: async (token, username) => {
       await api.post("/api/friends/requests", { username }, bearer(token));
     },
@@ -50,19 +57,14 @@ export function createFriendsApi(api: WebApiClient): FriendsApi {
       await api.post(`/api/friends/requests/${segment(requestId)}/${accept ? "accept" : "decline"}`, {}, bearer(token));
     },
     messages: async (token, friendId) => {
-      const data = await api.get<{ messages: ChatMessage[] }>(
-        `/api/friends/${segment(friendId)}/messages?limit=${MESSAGE_LIMIT}`,
-        { headers: bearer(token) },
-      );
-      return data.messages;
+      const data = await api.get(`/api/friends/${segment(friendId)}/messages?limit=${MESSAGE_LIMIT}`, {
+        headers: bearer(token),
+      });
+      return answerAs<{ messages: ChatMessage[] }>(data, record({ messages: listOf(isMessage) })).messages;
     },
     send: async (token, friendId, body) => {
-      const data = await api.post<{ message: ChatMessage }>(
-        `/api/friends/${segment(friendId)}/messages`,
-        { body },
-        bearer(token),
-      );
-      return data.message;
+      const data = await api.post(`/api/friends/${segment(friendId)}/messages`, { body }, bearer(token));
+      return answerAs<{ message: ChatMessage }>(data, record({ message: isMessage })).message;
     },
   };
 }

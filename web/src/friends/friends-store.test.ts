@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createWebApiClient } from "../api/web-api-client";
+import { createWebApiClient, SERVICE_UNREACHABLE } from "../api/web-api-client";
 import { createPageStore } from "../stores/page-store";
 import { createFriendsApi, type ChatMessage, type FriendEntry, type FriendsOverview } from "./friends-api";
 import { createFriendsStore } from "./friends-store";
@@ -111,9 +111,9 @@ describe("refusals", () => {
     const h = harness({ "GET /api/friends": networkDown, "GET /api/friends/f1/messages?limit=60": { data: { messages: [] } } });
     h.state().openConversation(friend("f1"));
     await h.state().load("t1");
-    expect(h.state().error).toBe("Failed to fetch");
+    expect(h.state().error).toBe(SERVICE_UNREACHABLE);
     await h.state().loadMessages("t1");
-    expect(h.state().error).toBe("Failed to fetch");
+    expect(h.state().error).toBe(SERVICE_UNREACHABLE);
     h.state().openConversation(friend("f1"));
     expect(h.state().error).toBeNull();
   });

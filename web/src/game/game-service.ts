@@ -1,5 +1,6 @@
 // The page's side of the game commands and events, and the published build from the web
 // API. Outside the desktop launcher each operation takes its browser fallback.
+import { answerAs, isNumber, isText, orAbsent, record } from "../api/answer-shape";
 import type { WebApiClient } from "../api/web-api-client";
 import type { Bridge, Unlisten } from "../desktop/bridge";
 import type {
@@ -33,6 +34,13 @@ export interface GameService {
   onProcessStatus(handler: (payload: GameProcessStatus) => void): Promise<Unlisten>;
 }
 
+// No published build is null; a published one must be whole before it reaches the launcher.
+const isVersionAnswer = orAbsent(
+  record({
+    game: orAbsent(record({ version: isText, downloadUrl: isText, size: isNumber, sha256: isText, executable: isText })),
+  }),
+);
+
 export function createGameService(bridge: Bridge, api: WebApiClient): GameService {
   const desktop = () => bridge.isDesktop();
   const command = async (name: string, args?: Record<string, unknown>, browserFailure?: string) => {
@@ -44,7 +52,9 @@ export function createGameService(bridge: Bridge, api: WebApiClient): GameServic
   };
   return {
     isDesktop: desktop,
-    fetchLatest: async () => (await api.get<{ game?: RemoteGameVersion | null }>("/api/game/version"))?.game ?? null,
+    fetchLatest: async () =>
+      answerAs<{ game?: RemoteGameVersion | null } | undefined>(await api.get("/api/game/version"), isVersionAnswer)
+        ?.game ?? null,
     detectInstallation: async () =>
       desktop()
         ? bridge.invoke<GameInstallationInfo>("get_game_installation")

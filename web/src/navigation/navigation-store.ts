@@ -1,5 +1,6 @@
 // Which page the shell shows and which overlay panel is open; at most one panel at a time.
-// Nothing is saved: every page load starts on the dashboard with the panel closed.
+// Nothing is saved: every page load, and every sign-out (see services.ts), starts on the
+// dashboard with the panel closed.
 import { createPageStore, type PageStore } from "../stores/page-store";
 
 export type PageId = "dashboard" | "game" | "patches" | "news" | "settings";

@@ -2,6 +2,7 @@
 // counts: one that arrives after the inputs changed again, or after the view is gone, is
 // ignored.
 import { messageOf } from "../api/api-error";
+import { answerAs, isFlag, isId, isText, listOf, orAbsent, record } from "../api/answer-shape";
 import type { WebApiClient } from "../api/web-api-client";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import type { NewsArticle } from "./news-types";
@@ -10,12 +11,26 @@ export interface NewsApi {
   list(category?: string, limit?: number): Promise<NewsArticle[]>;
 }
 
+const isArticle = record({
+  id: isId,
+  category: isText,
+  title: isText,
+  shortDescription: isText,
+  content: isText,
+  imageUrl: orAbsent(isText),
+  featured: orAbsent(isFlag),
+  publishedAt: isText,
+});
+
+// No answer (204) or no list at all means no news; a list must hold articles.
+const isNewsAnswer = orAbsent(record({ articles: orAbsent(listOf(isArticle)) }));
+
 export function createNewsApi(api: WebApiClient): NewsApi {
   return {
     list: async (category = "ALL", limit = 24) => {
       const query = `category=${encodeURIComponent(category)}&limit=${limit}`;
-      const data = await api.get<{ articles?: NewsArticle[] } | undefined>(`/api/news?${query}`);
-      return data?.articles ?? [];
+      const data = await api.get(`/api/news?${query}`);
+      return answerAs<{ articles?: NewsArticle[] | null } | undefined>(data, isNewsAnswer)?.articles ?? [];
     },
   };
 }

@@ -2,6 +2,7 @@ import { useEffect } from "preact/hooks";
 import { LoaderCircle } from "lucide-preact";
 import { AdminGate } from "../pages/AdminGate";
 import { LauncherShell } from "../shell/LauncherShell";
+import { ViewBoundary } from "../shell/ViewBoundary";
 import { useStore } from "../stores/use-store";
 import { useServices } from "../app/services";
 import { AuthScreen } from "./AuthScreen";
@@ -28,5 +29,11 @@ export function SessionGate() {
   }
   if (status !== "authenticated") return <AuthScreen unavailable={status === "unavailable"} />;
   // Read at every draw; nothing listens for changes of the path.
-  return isAdminRoute(globalThis.location.pathname) ? <AdminGate /> : <LauncherShell />;
+  return isAdminRoute(globalThis.location.pathname) ? (
+    <ViewBoundary offerSignOut>
+      <AdminGate />
+    </ViewBoundary>
+  ) : (
+    <LauncherShell />
+  );
 }

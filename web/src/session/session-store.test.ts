@@ -3,7 +3,14 @@ import type { AccountApi, AuthResult } from "../api/account-api";
 import { ApiError } from "../api/api-error";
 import type { SecureSessionStorage } from "../desktop/secure-session-storage";
 import { browserTimers } from "../timers";
-import { createSessionStore, SESSION_EXPIRED, SIGN_OUT_WAIT_MS, UNABLE_TO_SIGN_IN } from "./session-store";
+import { NO_ANSWER, SERVICE_UNREACHABLE } from "../api/web-api-client";
+import {
+  createSessionStore,
+  SESSION_EXPIRED,
+  SESSION_SERVICE_UNREACHABLE,
+  SIGN_OUT_WAIT_MS,
+  UNABLE_TO_SIGN_IN,
+} from "./session-store";
 
 const user = { id: "u1", username: "demo_player", displayName: "Demo Player", avatarUrl: null, role: "PLAYER" };
 const auth = (n: number): AuthResult => ({ user, session: { accessToken: `access-${n}`, refreshToken: `refresh-${n}` } });
@@ -11,7 +18,7 @@ const auth = (n: number): AuthResult => ({ user, session: { accessToken: `access
 interface Script {
   configured?: boolean;
   saved?: "none" | "token" | "unreadable";
-  renewal?: "ok" | "refused";
+  renewal?: "ok" | ApiError;
   write?: "ok" | "fails";
   signIn?: "ok" | ApiError | string;
   signOut?: "ok" | "fails" | "hangs";
@@ -35,7 +42,7 @@ function harness(script: Script = {}) {
     },
     refresh: async (token) => {
       calls.push(`refresh ${token}`);
-      if ((script.renewal ?? "ok") === "refused") throw new ApiError(401, "Session expired.");
+      if (script.renewal !== undefined && script.renewal !== "ok") throw script.renewal;
       return auth(1);
     },
     logout: (token) => {
@@ -84,8 +91,12 @@ describe("restoring a saved session", () => {
     ["nothing saved", { saved: "none" }, { status: "anonymous", error: null }, ["read"]],
     ["renewed and saved", { saved: "token" }, { status: "authenticated", accessToken: "access-1", error: null }, ["read", "refresh saved", "write refresh-1"]],
     ["renewed, saving fails: signed in all the same", { saved: "token", write: "fails" }, { status: "authenticated", accessToken: "access-1" }, ["read", "refresh saved", "write refresh-1"]],
-    ["renewal refused: the saved session is deleted", { saved: "token", renewal: "refused" }, { status: "anonymous", accessToken: null, user: null, error: SESSION_EXPIRED }, ["read", "refresh saved", "clear"]],
-    ["unreadable saved session", { saved: "unreadable" }, { status: "anonymous", error: SESSION_EXPIRED }, ["read", "clear"]],
+    ["renewal refused (401): the saved session is deleted", { saved: "token", renewal: new ApiError(401, "Session expired.") }, { status: "anonymous", accessToken: null, user: null, error: SESSION_EXPIRED }, ["read", "refresh saved", "clear"]],
+    ["renewal refused (400): deleted too", { saved: "token", renewal: new ApiError(400, "Bad token.") }, { status: "anonymous", error: SESSION_EXPIRED }, ["read", "refresh saved", "clear"]],
+    ["no connection: kept", { saved: "token", renewal: new ApiError(NO_ANSWER, SERVICE_UNREACHABLE) }, { status: "anonymous", accessToken: null, error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
+    ["the service failing (503): kept", { saved: "token", renewal: new ApiError(503, "Down for maintenance.") }, { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
+    ["a broken renewal answer (502): kept", { saved: "token", renewal: new ApiError(502, "The Veldrin service is temporarily unavailable") }, { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
+    ["unreadable saved session: nothing deleted", { saved: "unreadable" }, { status: "anonymous", error: SESSION_EXPIRED }, ["read"]],
   ];
   it.each(rows)("%s", async (_name, script, expected, calls) => {
     const h = harness(script);
@@ -119,7 +130,7 @@ describe("signing in, registering and out", () => {
 
   it.each([
     ["the server's message", new ApiError(401, "Invalid username or password."), "Invalid username or password."],
-    ["a network error's message", new TypeError("Failed to fetch"), "Failed to fetch"],
+    ["the unreachable service's sentence", new ApiError(NO_ANSWER, SERVICE_UNREACHABLE), SERVICE_UNREACHABLE],
     ["no error object", "plain text", UNABLE_TO_SIGN_IN],
   ])("a refused sign-in shows %s and saves nothing", async (_name, failure, message) => {
     const h = harness({ signIn: failure as ApiError });

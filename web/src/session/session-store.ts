@@ -1,7 +1,8 @@
 // The page's signed-in state. The access token lives only here, in memory; the refresh token
 // is never part of this state and goes only to the credential store.
 import type { AccountApi, AccountUser, AuthResult, ProfileChange, RegistrationForm, SignInForm } from "../api/account-api";
-import { messageOf } from "../api/api-error";
+import { ApiError, messageOf } from "../api/api-error";
+import { NO_ANSWER } from "../api/web-api-client";
 import type { SecureSessionStorage } from "../desktop/secure-session-storage";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import { withTimeout, type Timers } from "../timers";
@@ -22,6 +23,8 @@ export interface SessionState {
 }
 
 export const SESSION_EXPIRED = "Your saved session has expired. Please sign in again.";
+export const SESSION_SERVICE_UNREACHABLE =
+  "Veldrin Services could not be reached. Your saved session is kept for the next start.";
 export const UNABLE_TO_SIGN_IN = "Unable to sign in.";
 export const UNABLE_TO_REGISTER = "Unable to create account.";
 export const UNABLE_TO_UPDATE_PROFILE = "Unable to update your profile.";
@@ -41,6 +44,17 @@ export interface SessionStoreDeps {
 }
 
 const ignore = () => undefined;
+
+// An error answer of the API about the token itself (4xx), as opposed to no answer or a fault
+// on the service's side.
+function isRefusal(error: unknown): boolean {
+  return error instanceof ApiError && error.status >= 400 && error.status <= 499;
+}
+
+// No answer (a timed-out fetch included) or the service failing: the token may still be good.
+function isUnanswered(error: unknown): boolean {
+  return error instanceof ApiError && (error.status === NO_ANSWER || error.status >= 500);
+}
 
 export function createSessionStore(deps: SessionStoreDeps): PageStore<SessionState> {
   const { api, storage, timers } = deps;
@@ -78,14 +92,16 @@ export function createSessionStore(deps: SessionStoreDeps): PageStore<SessionSta
           // Without a saved renewal the account stays signed in for this page's life only.
           await storage.write(result.session.refreshToken).catch(ignore);
           signedIn(result);
-        } catch {
-          await storage.clear().catch(ignore);
+        } catch (error) {
+          // Only the API's own refusal ends the saved session; without an answer it is kept
+          // for the next start.
+          if (isRefusal(error)) await storage.clear().catch(ignore);
           update({
             status: "anonymous",
             user: null,
             accessToken: null,
             isSubmitting: false,
-            error: SESSION_EXPIRED,
+            error: isUnanswered(error) ? SESSION_SERVICE_UNREACHABLE : SESSION_EXPIRED,
           });
         }
       },

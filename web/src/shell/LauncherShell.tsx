@@ -11,6 +11,7 @@ import { useStore } from "../stores/use-store";
 import { OverlayPanel } from "./OverlayPanel";
 import { QuitBlockedToast } from "./QuitBlockedToast";
 import { Sidebar } from "./Sidebar";
+import { ViewBoundary } from "./ViewBoundary";
 import { WindowHeader } from "./WindowHeader";
 
 function CurrentPage({ page }: { page: PageId }) {
@@ -55,7 +56,9 @@ export function LauncherShell() {
           <main class="page-area">
             {/* A new page is created at every change, so it enters afresh. */}
             <div class="page-column" key={page} data-page={page}>
-              <CurrentPage page={page} />
+              <ViewBoundary offerSignOut>
+                <CurrentPage page={page} />
+              </ViewBoundary>
             </div>
           </main>
           <OverlayPanel />

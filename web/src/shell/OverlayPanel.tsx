@@ -5,6 +5,7 @@ import { FriendsPanel } from "../pages/FriendsPanel";
 import { NotificationsPanel } from "../pages/NotificationsPanel";
 import { useStore } from "../stores/use-store";
 import { CssTransition } from "../theme/CssTransition";
+import { ViewBoundary } from "./ViewBoundary";
 
 const OVERLAY_MS = 180;
 
@@ -27,7 +28,9 @@ export function OverlayPanel() {
           <button type="button" class="icon-button overlay-close" aria-label="Close panel" onClick={close}>
             <X size={16} />
           </button>
-          {shown.current === "friends" ? <FriendsPanel /> : <NotificationsPanel />}
+          <ViewBoundary key={shown.current}>
+            {shown.current === "friends" ? <FriendsPanel /> : <NotificationsPanel />}
+          </ViewBoundary>
         </aside>
       </CssTransition>
     </>

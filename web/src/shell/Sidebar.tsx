@@ -5,6 +5,7 @@ import { LAUNCHER_VERSION } from "../build-constants";
 import { receivedRequestCount } from "../friends/friends-store";
 import type { PageId } from "../navigation/navigation-store";
 import { useStore } from "../stores/use-store";
+import { ViewBoundary } from "./ViewBoundary";
 
 const NAVIGATION: ReadonlyArray<{ page: PageId; label: string; icon: LucideIcon }> = [
   { page: "dashboard", label: "Dashboard", icon: LayoutGrid },
@@ -79,7 +80,9 @@ export function Sidebar() {
           <span class="badge badge-white">2</span>
         </button>
       </div>
-      <UserCard />
+      <ViewBoundary>
+        <UserCard />
+      </ViewBoundary>
     </aside>
   );
 }
