@@ -207,5 +207,31 @@ TEST_F(PageLook, PanelsTheArticleAndTheUpdateReadInTheRealWindow) {
   session->end();
 }
 
+// The launcher update form: its drop-downs and its check box in the page's dark field style,
+// not the system's light one.
+TEST_F(PageLook, TheAdministrationFormsDrawTheirOwnControls) {
+  Driver driver;
+  std::string failure;
+  std::optional<Session> session = Session::start(driver, &failure);
+  ASSERT_TRUE(session) << failure;
+  ASSERT_TRUE(open_path(*session, "/admin"));
+  ASSERT_EQ(sign_in(*session, "demo_admin", "VeldrinAdmin2026", ".cc-title"), "");
+  ASSERT_TRUE(session->click(
+      session->wait_for_xpath("//button[normalize-space(.)='Content']", seconds(20))))
+      << session->page_text();
+  ASSERT_TRUE(session->click(
+      session->wait_for_xpath("//button[normalize-space(.)='Launcher update']", seconds(10))));
+  const std::string publish = session->wait_for_css(".cc-form input[type='checkbox']", seconds(10));
+  ASSERT_NE(publish, "");
+  ASSERT_TRUE(session->click(publish));
+  EXPECT_TRUE(session->selected(publish));
+  EXPECT_EQ(run_script(*session,
+                       "return [...document.querySelectorAll('.cc-form select, .cc-form "
+                       "input[type=checkbox]')].map((c) => getComputedStyle(c).appearance);"),
+            Json({"none", "none", "none"}));
+  EXPECT_TRUE(save_launcher_window(driver, *session, "look-admin-launcher-form.png"));
+  session->end();
+}
+
 }  // namespace
 }  // namespace veldrin::e2e
