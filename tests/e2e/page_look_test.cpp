@@ -1,8 +1,9 @@
 // The page as the real window draws it (WebKitGTK without GPU compositing, so no backdrop
-// blur): the overlay panels and the article modal are solid enough to read over the page, the
+// blur): the overlay panels and the article modal are opaque over the page, the
 // article's close button stays in view while a long article scrolls, "Install update" keeps to
-// one line, and a name that starts with an emoji gives the whole emoji as its avatar letter.
-// Each view is saved under the build's screenshots folder to be looked at.
+// one line, a name that starts with an emoji gives the whole emoji as its avatar letter, and
+// the administration forms draw their own drop-downs and check boxes. Each view is saved under the
+// build's screenshots folder to be looked at.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ std::string access_token(const LocalApiProcess& api, const std::string& user,
                {"launcherVersion", "0.1.7"},
                {"platform", "windows"}};
   Reply reply = http_request("POST", api.origin() + "/api/auth/login", &body);
+  if (!reply.body.is_object()) return "";
   const Json& token = reply.body["data"]["session"]["accessToken"];
   return token.is_string() ? token.get<std::string>() : "";
 }
