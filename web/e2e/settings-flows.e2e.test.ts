@@ -36,6 +36,26 @@ describe("the account section", () => {
     expect(await name.inputValue()).toBe("");
   });
 
+  it("after a save the fields show the saved record, also when it equals the one before", async () => {
+    const page = await settings();
+    const name = page.getByLabel("Display name");
+    const avatar = page.getByLabel("Avatar URL");
+    await expect.poll(() => name.inputValue()).toBe(player.displayName);
+    const { session } = await flows.control.login(player.username, player.password);
+    const before = (await flows.control.signed(session.accessToken, "GET", "/api/user/me")).body.data.user;
+    // A service that trims what it is sent answers with the record unchanged.
+    await flows.control.scenario({ method: "PATCH", path: "/api/user/profile", body: { success: true, data: { user: before } }, once: true });
+    await name.fill(`  ${player.displayName}  `);
+    await page.getByRole("button", { name: "Save profile" }).click();
+    await expect.poll(async () => (await lastRequest("PATCH", "/api/user/profile"))?.body).toEqual({
+      displayName: `  ${player.displayName}  `,
+      avatarUrl: before.avatarUrl,
+    });
+    await expect.poll(() => name.inputValue()).toBe(player.displayName);
+    expect(await avatar.inputValue()).toBe(before.avatarUrl ?? "");
+    expect(await page.getByRole("alert").count()).toBe(0);
+  });
+
   it("a one-letter name is refused by the form itself, and Log out signs out", async () => {
     const page = await settings();
     const name = page.getByLabel("Display name");

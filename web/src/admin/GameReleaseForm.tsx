@@ -1,5 +1,5 @@
 import type { GameReleaseForm as GameReleaseFormValue } from "./admin-types";
-import { binder, Check, Field, FormFrame, type FormProps } from "./form-parts";
+import { binder, Check, CountInput, Field, FormFrame, type FormProps } from "./form-parts";
 
 // Only the digest's length is checked here; the launcher checks its digits when it installs.
 export function GameReleaseForm({ value, onChange, saving, onSubmit }: FormProps<GameReleaseFormValue>) {
@@ -19,7 +19,7 @@ export function GameReleaseForm({ value, onChange, saving, onSubmit }: FormProps
         <input type="url" required placeholder="https://cdn.example.com/releases/Veldrin-0.4.0.zip" {...bind.text("downloadUrl")} />
       </Field>
       <Field label="Archive size (bytes)">
-        <input type="number" required min={1} placeholder="104857600" {...bind.count("archiveSize")} />
+        <CountInput required min={1} placeholder="104857600" {...bind.count("archiveSize")} />
       </Field>
       <Field label="Executable inside ZIP">
         <input type="text" required placeholder="Veldrin.exe" {...bind.text("executablePath")} />

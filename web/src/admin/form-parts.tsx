@@ -1,7 +1,8 @@
 // The pieces the three publish forms share. The engine's own form checks (required, length,
 // pattern, URL, minimum) hold the submit back; the page adds none of its own.
 import type { ComponentChildren } from "preact";
-import { LoaderCircle, Save } from "lucide-preact";
+import { useState } from "preact/hooks";
+import { Check as CheckMark, LoaderCircle, Save } from "lucide-preact";
 
 type KeysOf<F, T> = { [K in keyof F]: F[K] extends T ? K : never }[keyof F];
 const targetOf = (event: Event) => event.currentTarget as HTMLInputElement;
@@ -33,16 +34,43 @@ export function binder<F>(value: F, onChange: (value: F) => void) {
       checked: value[key] as boolean,
       onChange: (event: Event) => set(key, targetOf(event).checked),
     }),
-    // Shows empty while the value is 0; anything but a number typed counts as 0.
+    // For a CountInput: the number, and the number typed (anything but a number counts as 0).
     count: (key: KeysOf<F, number>) => ({
       name: String(key),
-      value: value[key] === 0 ? "" : String(value[key]),
-      onInput: (event: Event) => {
-        const typed = targetOf(event).valueAsNumber;
-        set(key, Number.isNaN(typed) ? 0 : typed);
-      },
+      value: value[key] as number,
+      onCount: (typed: number) => set(key, typed),
     }),
   };
+}
+
+const countOf = (text: string) => (text === "" || Number.isNaN(Number(text)) ? 0 : Number(text));
+
+// A number field whose form value is 0 while empty. It shows the text as typed while that still
+// reads as the form's number, so a typed "0" stays (for the field's minimum to refuse) instead of
+// turning into an empty field; a new number from the form (a reset) replaces it.
+export function CountInput(props: {
+  name: string;
+  value: number;
+  onCount: (value: number) => void;
+  required?: boolean;
+  min?: number;
+  placeholder?: string;
+}) {
+  const { value, onCount, ...rest } = props;
+  const [typed, setTyped] = useState("");
+  const shown = countOf(typed) === value ? typed : value === 0 ? "" : String(value);
+  return (
+    <input
+      type="number"
+      {...rest}
+      value={shown}
+      onInput={(event) => {
+        const input = event.currentTarget;
+        setTyped(input.value);
+        onCount(Number.isNaN(input.valueAsNumber) ? 0 : input.valueAsNumber);
+      }}
+    />
+  );
 }
 
 export function Field(props: { label: string; wide?: boolean; children: ComponentChildren }) {
@@ -57,7 +85,11 @@ export function Field(props: { label: string; wide?: boolean; children: Componen
 export function Check(props: { label: string; name: string; checked: boolean; onChange: (event: Event) => void }) {
   return (
     <label class="cc-check">
-      <input type="checkbox" name={props.name} checked={props.checked} onChange={props.onChange} />
+      {/* The box is the page's own: the window's engine would draw a light system one. */}
+      <span class="cc-box">
+        <input type="checkbox" name={props.name} checked={props.checked} onChange={props.onChange} />
+        <CheckMark class="cc-box-mark" size={12} strokeWidth={3} aria-hidden="true" />
+      </span>
       {props.label}
     </label>
   );

@@ -3,6 +3,7 @@ import { X } from "lucide-preact";
 import { useRef } from "preact/hooks";
 import { API_BASE } from "../build-constants";
 import { CssTransition } from "../theme/CssTransition";
+import { useEscapeClose } from "../theme/use-escape-close";
 import { categoryLabel, pictureAddress, publishedDate, type NewsArticle } from "./news-types";
 
 export function Picture({ imageUrl, class: className }: { imageUrl?: string | null; class: string }) {
@@ -121,6 +122,7 @@ export function ArticleModal({ article, onClose }: { article: NewsArticle | null
   const shown = useRef<NewsArticle | null>(null);
   if (article !== null) shown.current = article;
   const current = shown.current;
+  useEscapeClose(article !== null, onClose);
   return (
     <>
       <CssTransition in={article !== null} duration={MODAL_MS} classNames="overlay-fade">
@@ -133,12 +135,15 @@ export function ArticleModal({ article, onClose }: { article: NewsArticle | null
               <button type="button" class="icon-button article-close" aria-label="Close article" onClick={onClose}>
                 <X size={16} />
               </button>
-              <div class="article-meta">
-                {categoryLabel(current.category)} · {publishedDate(current.publishedAt)}
+              {/* The article scrolls inside the frame, so the close button stays in view. */}
+              <div class="article-scroll">
+                <div class="article-meta">
+                  {categoryLabel(current.category)} · {publishedDate(current.publishedAt)}
+                </div>
+                <h2 class="article-modal-title">{current.title}</h2>
+                <p class="article-lead">{current.shortDescription}</p>
+                <div class="article-content">{current.content}</div>
               </div>
-              <h2 class="article-modal-title">{current.title}</h2>
-              <p class="article-lead">{current.shortDescription}</p>
-              <div class="article-content">{current.content}</div>
             </>
           )}
         </div>

@@ -1,5 +1,5 @@
 import type { TargetedSubmitEvent } from "preact";
-import { useRef } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { LogOut, User } from "lucide-preact";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
@@ -12,16 +12,21 @@ export function AccountSection() {
   const isSubmitting = useStore(session, (state) => state.isSubmitting);
   // The fields are the engine's own (never set from script while the user types), so that its
   // checks of what was typed, such as the minimum length, apply. A changed user record draws
-  // the form anew with the record's values.
+  // the form anew with the record's values, and so does each successful save: a service that
+  // trims may answer with the record as it was, and the typed spaces must not stay.
   const displayName = useRef<HTMLInputElement>(null);
   const avatarUrl = useRef<HTMLInputElement>(null);
+  const [saves, setSaves] = useState(0);
   if (user === null) return null;
-  const record = JSON.stringify([user.id, user.displayName, user.avatarUrl]);
+  const record = JSON.stringify([user.id, user.displayName, user.avatarUrl, saves]);
 
   const submit = (event: TargetedSubmitEvent<HTMLFormElement>) => {
     event.preventDefault();
     const change = profileChange(displayName.current?.value ?? "", avatarUrl.current?.value ?? "");
-    void session.getState().updateProfile(change);
+    void session
+      .getState()
+      .updateProfile(change)
+      .then((saved) => saved && setSaves((count) => count + 1));
   };
   return (
     <section class="glass settings-section" aria-label="Account">

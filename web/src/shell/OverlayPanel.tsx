@@ -5,6 +5,7 @@ import { FriendsPanel } from "../pages/FriendsPanel";
 import { NotificationsPanel } from "../pages/NotificationsPanel";
 import { useStore } from "../stores/use-store";
 import { CssTransition } from "../theme/CssTransition";
+import { useEscapeClose } from "../theme/use-escape-close";
 import { ViewBoundary } from "./ViewBoundary";
 
 const OVERLAY_MS = 180;
@@ -15,6 +16,7 @@ export function OverlayPanel() {
   const notificationsOpen = useStore(navigation, (state) => state.notificationsOpen);
   const open = friendsOpen || notificationsOpen;
   const close = navigation.getState().closeOverlays;
+  useEscapeClose(open, close);
   // The panel that is leaving keeps its content until it is gone.
   const shown = useRef<"friends" | "notifications">("friends");
   if (open) shown.current = friendsOpen ? "friends" : "notifications";

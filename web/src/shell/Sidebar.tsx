@@ -2,6 +2,7 @@ import { Bell, Gamepad2, LayoutGrid, Newspaper, ScrollText, Settings, Sparkles, 
 import type { LucideIcon } from "lucide-preact";
 import { useServices } from "../app/services";
 import { LAUNCHER_VERSION } from "../build-constants";
+import { avatarLetter } from "../friends/avatar-letter";
 import { receivedRequestCount } from "../friends/friends-store";
 import type { PageId } from "../navigation/navigation-store";
 import { useStore } from "../stores/use-store";
@@ -24,7 +25,7 @@ function UserCard() {
     <div class="glass user-card">
       <div class="user-row">
         <div class="avatar" aria-hidden="true">
-          {displayName.charAt(0).toUpperCase()}
+          {avatarLetter(displayName)}
           <span class="presence-dot" />
         </div>
         <div class="user-names">
