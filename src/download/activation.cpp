@@ -1,5 +1,6 @@
 #include "download/activation.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -7,6 +8,7 @@
 
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
+#include "installation/move_marker.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -31,7 +33,15 @@ Status install_files(const fs::path& staging, const fs::path& folder) {
   std::optional<platform::FileDescriptor> into = platform::open_folder(folder);
   if (!from || !into) return fail(filesystem::kGameFilesNotInstalled);
   std::optional<std::vector<std::string>> names = platform::folder_names(from->get());
-  if (!names) return fail(filesystem::kGameFilesNotInstalled);
+  std::optional<std::vector<std::string>> present = platform::folder_names(into->get());
+  if (!names || !present) return fail(filesystem::kGameFilesNotInstalled);
+  // Into a folder that holds nothing yet, the marker names what the move brings, so a move cut
+  // short by a crash is told apart from files the launcher did not put there.
+  const bool marker_fits =
+      std::find(names->begin(), names->end(), installation::kMoveMarkerFileName) == names->end();
+  if (present->empty() && marker_fits && !installation::write_move_marker(into->get(), *names)) {
+    return fail(filesystem::kGameFilesNotInstalled);
+  }
   for (const std::string& name : *names) {
     if (!platform::rename_no_replace_at(from->get(), name, into->get(), name)) {
       return fail(filesystem::kGameFilesNotInstalled);

@@ -19,9 +19,11 @@ inline constexpr const char* kPreviousNotRestored =
     "The previous installation could not be restored.";
 
 // Moves each top-level entry of staging into folder, in listing order, and flushes folder so
-// the moves reach the disk. A link in place of either folder is never followed. The first
-// failure gives "Game files could not be installed."; entries moved before it stay in folder,
-// the rest in staging. staging itself is left (empty after a full walk).
+// the moves reach the disk. Into an empty folder it first writes the move marker naming those
+// entries (installation/move_marker.h), which stays until the caller removes it. A link in place of
+// either folder is never followed. The first failure gives "Game files could not be installed.";
+// entries moved before it stay in folder, the rest in staging. staging itself is left (empty after
+// a full walk).
 Status install_files(const std::filesystem::path& staging, const std::filesystem::path& folder);
 
 // Swaps staging in as folder, flushes their parent so the swap reaches the disk, and keeps the
