@@ -27,8 +27,10 @@ inline constexpr const char* kPreviousNotRestored =
 Status install_files(const std::filesystem::path& staging, const std::filesystem::path& folder);
 
 // Swaps staging in as folder, flushes their parent so the swap reaches the disk, and keeps the
-// old folder as the repair backup. Fails with kBackupStillPresent (nothing moved),
-// kRepairNotPrepared (folder untouched; also when a link is in its place), or, when the
+// old folder as the repair backup. Before the swap it writes the move marker naming
+// staging's entries into staging, which stays until the caller removes it. Fails with
+// kBackupStillPresent (nothing moved), kRepairNotPrepared (folder untouched; also when a link
+// is in its place or the marker cannot be written), or, when the
 // staged folder cannot take folder's place (or the flush fails) and the old one is moved back,
 // kRepairNotActivated, or kPreviousNotRestored when that move back fails too (the backup then
 // stays under its own name). staging stays on every failure.

@@ -146,7 +146,7 @@ class GameDownload {
     }
     if (repair) remove_tree_quietly(repair_backup_path(run_.folder));
     // Recorded now, so the folder no longer needs telling apart from a move cut short.
-    if (!repair) installation::remove_move_marker(run_.folder);
+    installation::remove_move_marker(run_.folder);
     return ok();
   }
 

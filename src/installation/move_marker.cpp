@@ -24,17 +24,6 @@ bool plain_component(std::string_view name) {
          name != kMoveMarkerFileName;
 }
 
-std::optional<MoveMarker> read_marker(int folder) {
-  std::optional<platform::FileDescriptor> file =
-      platform::open_file_at(folder, kMoveMarkerFileName);
-  if (!file) return std::nullopt;
-  std::optional<std::uint64_t> size = platform::file_size(file->get());
-  if (!size || *size > kMaxMarkerBytes) return std::nullopt;
-  std::optional<std::string> bytes = platform::read_all(file->get());
-  if (!bytes) return std::nullopt;
-  return parse_move_marker(*bytes);
-}
-
 // The folder's names, when they are all the marker's or names it lists, each a regular file or
 // a folder of its own (a link was never put there by a move).
 bool only_listed_entries(int folder, const MoveMarker& marker) {
@@ -53,6 +42,17 @@ bool only_listed_entries(int folder, const MoveMarker& marker) {
 }
 
 }  // namespace
+
+std::optional<MoveMarker> read_move_marker(int folder) {
+  std::optional<platform::FileDescriptor> file =
+      platform::open_file_at(folder, kMoveMarkerFileName);
+  if (!file) return std::nullopt;
+  std::optional<std::uint64_t> size = platform::file_size(file->get());
+  if (!size || *size > kMaxMarkerBytes) return std::nullopt;
+  std::optional<std::string> bytes = platform::read_all(file->get());
+  if (!bytes) return std::nullopt;
+  return parse_move_marker(*bytes);
+}
 
 std::string format_move_marker(const MoveMarker& marker) {
   std::string bytes(kMoveMarkerHeader);
@@ -107,7 +107,7 @@ void remove_move_marker(const fs::path& folder) {
 }
 
 bool holds_interrupted_move(int folder) {
-  std::optional<MoveMarker> marker = read_marker(folder);
+  std::optional<MoveMarker> marker = read_move_marker(folder);
   return marker && !platform::process_is_running(marker->pid) &&
          only_listed_entries(folder, *marker);
 }

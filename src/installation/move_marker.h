@@ -1,6 +1,7 @@
 #pragma once
 // The move marker ".veldrin-move-in-progress": written into an empty game folder before an
-// install moves its staged entries in, and removed once the installation is recorded. It
+// install moves its staged entries in (and into the staged folder before a repair swaps it
+// in), and removed once the installation is recorded. It
 // names the process and every entry the move brings, so a folder that a launcher which ended
 // in the middle of the move left half-filled can be told from one the launcher did not fill.
 // Any thread; blocking file work.
@@ -29,6 +30,9 @@ std::string format_move_marker(const MoveMarker& marker);
 // The reverse of format_move_marker; refuses a pid with leading zeros or past 32 bits, and a
 // name that is empty, ".", "..", holds a slash, or is the marker's own name. At most 1 MiB.
 std::optional<MoveMarker> parse_move_marker(std::string_view bytes);
+
+// The marker in the open folder, when it is a regular file that parses. Nothing otherwise.
+std::optional<MoveMarker> read_move_marker(int folder);
 
 // Creates the marker naming names in the open folder (exclusively) with this process's id,
 // and flushes it and the folder before the first entry moves. False on failure, with no

@@ -138,17 +138,28 @@ void restore_abandoned_backup(const fs::path& folder) {
   if (!own) return;
   std::optional<NamesFolder> names = open_names_folder(folder);
   if (!names) return;
-  std::error_code error;
-  const fs::file_type type = fs::symlink_status(names->path / *own, error).type();
-  if (type != fs::file_type::not_found) return;  // F, or something in its place, is there
   const int at = names->descriptor.get();
+  const fs::path game = names->path / *own;
+  std::error_code error;
+  const fs::file_type type = fs::symlink_status(game, error).type();
+  // Which ended repair swapped its staged folder in, when one ended before its record.
+  std::optional<std::uint32_t> swapped_in_by;
+  if (type != fs::file_type::not_found) {
+    std::optional<platform::FileDescriptor> opened = platform::open_folder_at(at, *own);
+    std::optional<MoveMarker> marker = opened ? read_move_marker(opened->get()) : std::nullopt;
+    if (!marker || !holds_interrupted_move(opened->get())) return;
+    swapped_in_by = marker->pid;
+  }
   for (const auto& [name, read] : abandoned_names(*names)) {
     if (read.kind != TemporaryKind::kRepairBackup) continue;
+    if (swapped_in_by && read.pid != *swapped_in_by) continue;
     // Only a folder the launcher moved aside: a launcher-managed installation.
     std::optional<platform::FileDescriptor> backup = platform::open_folder_at(at, name);
     if (!backup || !(holds_ownership_marker(backup->get()) || holds_move_marker(backup->get()))) {
       continue;
     }
+    // The unrecorded folder that the repair swapped in makes way, emptied of its own entries.
+    if (swapped_in_by && (!clear_interrupted_move(game) || !fs::remove(game, error))) return;
     // Never replaces: whatever took F's name meanwhile stays.
     if (platform::rename_no_replace_at(at, name, at, *own)) {
       (void)platform::sync_all(at);

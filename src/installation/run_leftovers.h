@@ -33,8 +33,9 @@ std::optional<TemporaryName> read_temporary_name(std::string_view name);
 
 // For the recorded folder F: when nothing has F's name, the repair backup of an ended
 // launcher beside it that holds the ownership marker (or a move marker) is what a repair
-// killed between its two renames left: it is renamed back to F, so the previous installation
-// is as it was.
+// killed between its two renames left; when F holds only that launcher's interrupted move,
+// the repair was killed after its swap, before the record. Either way the backup is renamed
+// back to F (the swapped-in files removed first), so the previous installation is as it was.
 void restore_abandoned_backup(const std::filesystem::path& folder);
 
 // Removes beside F the download files and staging folders of ended launchers, and their

@@ -104,7 +104,7 @@ class CrashLeftovers : public DownloadTest {
   }
 };
 
-TEST_F(CrashLeftovers, ARepairKilledBetweenItsRenamesIsPutBackAtTheNextQuery) {
+TEST_F(CrashLeftovers, ARepairKilledDuringItsSwapIsPutBackAtTheNextQuery) {
   const std::vector<std::function<void()>> queries = {
       [&] {
         Result<installation::GameInstallationInfo> info =
@@ -121,26 +121,32 @@ TEST_F(CrashLeftovers, ARepairKilledBetweenItsRenamesIsPutBackAtTheNextQuery) {
         EXPECT_EQ(repair()["state"], "READY");
       },
   };
-  for (std::size_t i = 0; i < queries.size(); ++i) {
-    SCOPED_TRACE("query " + std::to_string(i));
-    fs::remove_all(root.path());
-    fs::create_directories(root.path());
-    install_old_build();
-    pid_t crashed = run_killed_at_rename(".veldrin-repair-backup-", [&] {
-      (void)activate_repair(stage_new_build(getpid()), game_folder);
-    });
-    const fs::path backup = root.path() / (".veldrin-repair-backup-" + id(crashed));
-    ASSERT_FALSE(fs::exists(game_folder));
-    ASSERT_TRUE(fs::exists(backup / "old-only.txt"));
+  // Between the two renames the game folder is gone; after the swap, before the record, it
+  // holds the new files that nothing records.
+  for (const char* kill_at : {".veldrin-repair-backup-", "Game"}) {
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      SCOPED_TRACE(std::string("killed at the rename to ") + kill_at + ", query " +
+                   std::to_string(i));
+      fs::remove_all(root.path());
+      fs::create_directories(root.path());
+      install_old_build();
+      pid_t crashed = run_killed_at_rename(
+          kill_at, [&] { (void)activate_repair(stage_new_build(getpid()), game_folder); });
+      const fs::path backup = root.path() / (".veldrin-repair-backup-" + id(crashed));
+      ASSERT_EQ(read_file(game_folder / "bin/game"), kill_at[0] == '.' ? "" : "new game");
+      ASSERT_TRUE(fs::exists(backup / "old-only.txt"));
 
-    queries[i]();
-    EXPECT_FALSE(fs::exists(backup));
-    if (i < 2) {
-      EXPECT_EQ(read_file(game_folder / "bin/game"), "old game");
-      EXPECT_EQ(read_file(game_folder / "old-only.txt"), "old");
-      EXPECT_EQ(read_file(game_folder / ".veldrin-installation"), "VELDRIN-INSTALLATION-V1\n");
-    } else {
-      EXPECT_EQ(read_file(game_folder / "bin/game"), "#!/bin/sh\necho v2\n");
+      queries[i]();
+      EXPECT_FALSE(fs::exists(backup));
+      if (i < 2) {
+        EXPECT_EQ(names_in(game_folder),
+                  (std::vector<std::string>{".veldrin-installation", "bin", "old-only.txt"}));
+        EXPECT_EQ(read_file(game_folder / "bin/game"), "old game");
+        EXPECT_EQ(read_file(game_folder / ".veldrin-installation"), "VELDRIN-INSTALLATION-V1\n");
+      } else {
+        EXPECT_EQ(read_file(game_folder / "bin/game"), "#!/bin/sh\necho v2\n");
+        expect_no_leftovers();
+      }
     }
   }
 }
