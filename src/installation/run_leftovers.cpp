@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -81,6 +82,14 @@ bool holds_move_marker(int folder) {
   return content && parse_move_marker(*content);
 }
 
+// A staging folder's name for the run of process pid, as staging_path makes it.
+std::string staging_name(std::uint32_t pid) {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  return std::string(kStagingFolderPrefix) + std::to_string(pid) + "-" +
+         std::to_string(nanos < 0 ? 0 : nanos);
+}
+
 // The ended launchers' temporary names in the folder, in name order.
 std::vector<std::pair<std::string, TemporaryName>> abandoned_names(const NamesFolder& names) {
   std::vector<std::pair<std::string, TemporaryName>> found;
@@ -158,8 +167,11 @@ void restore_abandoned_backup(const fs::path& folder) {
     if (!backup || !(holds_ownership_marker(backup->get()) || holds_move_marker(backup->get()))) {
       continue;
     }
-    // The unrecorded folder that the repair swapped in makes way, emptied of its own entries.
-    if (swapped_in_by && (!clear_interrupted_move(game) || !fs::remove(game, error))) return;
+    // The swap is undone: the unrecorded folder becomes that run's staging folder again (an
+    // ended launcher's, removed before the next install or repair), quick on the main thread.
+    if (swapped_in_by && !platform::rename_no_replace_at(at, *own, at, staging_name(read.pid))) {
+      return;
+    }
     // Never replaces: whatever took F's name meanwhile stays.
     if (platform::rename_no_replace_at(at, name, at, *own)) {
       (void)platform::sync_all(at);

@@ -35,7 +35,8 @@ std::optional<TemporaryName> read_temporary_name(std::string_view name);
 // launcher beside it that holds the ownership marker (or a move marker) is what a repair
 // killed between its two renames left; when F holds only that launcher's interrupted move,
 // the repair was killed after its swap, before the record. Either way the backup is renamed
-// back to F (the swapped-in files removed first), so the previous installation is as it was.
+// back to F (the swapped-in folder renamed to a staging name of that launcher first, to be
+// removed with its other names), so the previous installation is as it was.
 void restore_abandoned_backup(const std::filesystem::path& folder);
 
 // Removes beside F the download files and staging folders of ended launchers, and their
