@@ -46,11 +46,15 @@ Status install_files(const fs::path& staging, const fs::path& folder) {
   if (!names || !present) return fail(filesystem::kGameFilesNotInstalled);
   // Into a folder that holds nothing yet, the marker names what the move brings, so a move cut
   // short by a crash is told apart from files the launcher did not put there.
-  if (present->empty() && !mark_move(into->get(), *names)) {
-    return fail(filesystem::kGameFilesNotInstalled);
-  }
-  for (const std::string& name : *names) {
+  const bool marked = present->empty();
+  if (marked && !mark_move(into->get(), *names)) return fail(filesystem::kGameFilesNotInstalled);
+  for (std::size_t moved = 0; moved < names->size(); ++moved) {
+    const std::string& name = (*names)[moved];
     if (!platform::rename_no_replace_at(from->get(), name, into->get(), name)) {
+      // With nothing moved the folder is left as empty as it was.
+      if (marked && moved == 0) {
+        (void)platform::remove_file_at(into->get(), installation::kMoveMarkerFileName);
+      }
       return fail(filesystem::kGameFilesNotInstalled);
     }
   }

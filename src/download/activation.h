@@ -20,7 +20,8 @@ inline constexpr const char* kPreviousNotRestored =
 
 // Moves each top-level entry of staging into folder, in listing order, and flushes folder so
 // the moves reach the disk. Into an empty folder it first writes the move marker naming those
-// entries (installation/move_marker.h), which stays until the caller removes it. A link in place of
+// entries (installation/move_marker.h), which stays until the caller removes it (or, when the
+// first move fails, goes at once). A link in place of
 // either folder is never followed. The first failure gives "Game files could not be installed.";
 // entries moved before it stay in folder, the rest in staging. staging itself is left (empty after
 // a full walk).

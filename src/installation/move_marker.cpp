@@ -122,10 +122,12 @@ bool clear_interrupted_move(const fs::path& folder) {
   for (const std::string& name : *present) {
     if (name == kMoveMarkerFileName) continue;
     if (platform::is_folder_at(opened->get(), name).value_or(false)) {
-      const fs::path entry = *canonical / name;
+      std::optional<fs::path> entry = platform::canonical_path(*canonical / name);
+      if (!entry || *entry == *canonical || !filesystem::path_starts_with(*entry, *canonical)) {
+        return false;
+      }
       std::error_code error;
-      if (!filesystem::path_starts_with(entry, *canonical) || entry == *canonical) return false;
-      fs::remove_all(entry, error);
+      fs::remove_all(*entry, error);
       if (error) return false;
     } else if (!platform::remove_file_at(opened->get(), name)) {
       return false;

@@ -221,20 +221,18 @@ TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepai
   // Left: those of running launchers, links, names of another form, and a backup while the
   // folder holds no finished installation.
   const std::vector<std::string> left = {
-      ".veldrin-download-" + id(getpid()) + "-1.part",
-      ".veldrin-install-" + id(running.pid) + "-2",
-      ".veldrin-install-" + id(ended) + "-3",
-      ".veldrin-download-" + id(ended) + "-x.part",
-      ".veldrin-install-0" + id(ended) + "-4",
-      ".veldrin-repair-backup-" + id(ended),
-      "outside",
+      ".veldrin-download-" + id(getpid()) + "-1.part", ".veldrin-install-" + id(running.pid) + "-2",
+      ".veldrin-install-" + id(ended) + "-3",          ".veldrin-download-" + id(ended) + "-x.part",
+      ".veldrin-download-" + id(ended) + "-5.part",    ".veldrin-install-0" + id(ended) + "-4",
+      ".veldrin-repair-backup-" + id(ended),           "outside",
   };
   leave(left[0], false);
   leave(left[1], true);
   fs::create_directory_symlink(outside, root.path() / left[2]);
   leave(left[3], false);
-  leave(left[4], true);
-  write(root.path() / left[5] / ".veldrin-installation", "VELDRIN-INSTALLATION-V1\n");
+  fs::create_symlink(outside / "keep.txt", root.path() / left[4]);
+  leave(left[5], true);
+  write(root.path() / left[6] / ".veldrin-installation", "VELDRIN-INSTALLATION-V1\n");
 
   publish(game_entries());
   EXPECT_EQ(install()["state"], "READY");
@@ -249,7 +247,7 @@ TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepai
   leave(removed[0], false);
   leave(removed[1], true);
   EXPECT_EQ(repair()["state"], "READY");
-  expected.erase(std::find(expected.begin(), expected.end(), left[5]));
+  expected.erase(std::find(expected.begin(), expected.end(), left[6]));
   EXPECT_EQ(names_in(root.path()), expected);
   EXPECT_EQ(read_file(outside / "keep.txt"), "keep");
 }
