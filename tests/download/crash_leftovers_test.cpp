@@ -92,9 +92,11 @@ class CrashLeftovers : public DownloadTest {
   Json run(const std::function<Status()>& start) {
     app.events.clear();
     Status started = start();
-    if (!started) return Json(started.error());
+    // A refused start reads like a report, so a check of the state fails instead of throwing.
+    if (!started) return Json{{"state", "REFUSED"}, {"error", started.error()}};
     return final_report();
   }
+  static Json refused(const char* error) { return Json{{"state", "REFUSED"}, {"error", error}}; }
   Json install() {
     return run(
         [&] { return start_install(app, manager, game_folder.string(), release, dependencies); });
@@ -322,12 +324,12 @@ TEST_F(CrashLeftovers, AFolderTheLauncherDidNotFillIsStillRefused) {
     fs::remove_all(game_folder);
     c.arrange();
     const std::vector<std::string> before = names_in(game_folder);
-    EXPECT_EQ(install(), filesystem::kInstallFolderNotEmpty);
+    EXPECT_EQ(install(), refused(filesystem::kInstallFolderNotEmpty));
     EXPECT_EQ(names_in(game_folder), before);
     ASSERT_TRUE(installation::save_installation_record(
         dependencies.data_folder, {"1.0.0", game_folder.string(), "bin/game"}));
     fs::remove(game_folder / ".veldrin-installation");  // only the move marker, if any
-    EXPECT_EQ(repair(), installation::kRepairUnavailable);
+    EXPECT_EQ(repair(), refused(installation::kRepairUnavailable));
     EXPECT_EQ(names_in(game_folder), before);
   }
   EXPECT_EQ(read_file(outside / "keep.txt"), "keep");
