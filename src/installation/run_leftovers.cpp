@@ -59,6 +59,10 @@ std::optional<NamesFolder> open_names_folder(const fs::path& folder) {
 // F's own name in the folder that holds its temporary names; nothing when they lie inside F.
 std::optional<std::string> own_name(const fs::path& folder) {
   if (filesystem::temporary_names_folder(folder) == folder) return std::nullopt;
+  // With a ".." in it, which name the folder has beside its temporary names is not plain.
+  for (const fs::path& component : folder) {
+    if (component == "..") return std::nullopt;
+  }
   fs::path normal = folder.lexically_normal();
   if (!normal.has_filename()) normal = normal.parent_path();
   std::string name = normal.filename().string();
@@ -75,12 +79,7 @@ bool holds_ownership_marker(int folder) {
   return content && *content == kMarkerContent;
 }
 
-bool holds_move_marker(int folder) {
-  std::optional<platform::FileDescriptor> file =
-      platform::open_file_at(folder, kMoveMarkerFileName);
-  std::optional<std::string> content = file ? platform::read_all(file->get()) : std::nullopt;
-  return content && parse_move_marker(*content);
-}
+bool holds_move_marker(int folder) { return read_move_marker(folder).has_value(); }
 
 // A staging folder's name for the run of process pid, as staging_path makes it.
 std::string staging_name(std::uint32_t pid) {
