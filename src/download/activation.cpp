@@ -1,5 +1,6 @@
 #include "download/activation.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -7,6 +8,7 @@
 
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
+#include "installation/move_marker.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -23,6 +25,15 @@ bool name_taken(const fs::path& path) {
   return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
+// Writes the move marker naming names into folder; an archive that brings an entry of the
+// marker's own name goes without one.
+bool mark_move(int folder, const std::vector<std::string>& names) {
+  if (std::find(names.begin(), names.end(), installation::kMoveMarkerFileName) != names.end()) {
+    return true;
+  }
+  return installation::write_move_marker(folder, names);
+}
+
 }  // namespace
 
 Status install_files(const fs::path& staging, const fs::path& folder) {
@@ -31,9 +42,19 @@ Status install_files(const fs::path& staging, const fs::path& folder) {
   std::optional<platform::FileDescriptor> into = platform::open_folder(folder);
   if (!from || !into) return fail(filesystem::kGameFilesNotInstalled);
   std::optional<std::vector<std::string>> names = platform::folder_names(from->get());
-  if (!names) return fail(filesystem::kGameFilesNotInstalled);
-  for (const std::string& name : *names) {
+  std::optional<std::vector<std::string>> present = platform::folder_names(into->get());
+  if (!names || !present) return fail(filesystem::kGameFilesNotInstalled);
+  // Into a folder that holds nothing yet, the marker names what the move brings, so a move cut
+  // short by a crash is told apart from files the launcher did not put there.
+  const bool marked = present->empty();
+  if (marked && !mark_move(into->get(), *names)) return fail(filesystem::kGameFilesNotInstalled);
+  for (std::size_t moved = 0; moved < names->size(); ++moved) {
+    const std::string& name = (*names)[moved];
     if (!platform::rename_no_replace_at(from->get(), name, into->get(), name)) {
+      // With nothing moved the folder is left as empty as it was.
+      if (marked && moved == 0) {
+        (void)platform::remove_file_at(into->get(), installation::kMoveMarkerFileName);
+      }
       return fail(filesystem::kGameFilesNotInstalled);
     }
   }
@@ -45,6 +66,12 @@ Status install_files(const fs::path& staging, const fs::path& folder) {
 Status activate_repair(const fs::path& staging, const fs::path& folder) {
   const fs::path backup = repair_backup_path(folder);
   if (name_taken(backup)) return fail(kBackupStillPresent);
+  // The staged folder carries the move marker in, so a crash after the swap and before the
+  // record leaves a folder that is told apart and put right.
+  std::optional<platform::FileDescriptor> staged = platform::open_folder(staging);
+  std::optional<std::vector<std::string>> staged_names =
+      staged ? platform::folder_names(staged->get()) : std::nullopt;
+  if (staged_names && !mark_move(staged->get(), *staged_names)) return fail(kRepairNotPrepared);
   // A link put in the folder's place is not the installation to repair.
   std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
   if (!parent || !platform::is_folder_at(parent->folder.get(), parent->name).value_or(false) ||

@@ -19,14 +19,19 @@ inline constexpr const char* kPreviousNotRestored =
     "The previous installation could not be restored.";
 
 // Moves each top-level entry of staging into folder, in listing order, and flushes folder so
-// the moves reach the disk. A link in place of either folder is never followed. The first
-// failure gives "Game files could not be installed."; entries moved before it stay in folder,
-// the rest in staging. staging itself is left (empty after a full walk).
+// the moves reach the disk. Into an empty folder it first writes the move marker naming those
+// entries (installation/move_marker.h), which stays until the caller removes it (or, when the
+// first move fails, goes at once). A link in place of
+// either folder is never followed. The first failure gives "Game files could not be installed.";
+// entries moved before it stay in folder, the rest in staging. staging itself is left (empty after
+// a full walk).
 Status install_files(const std::filesystem::path& staging, const std::filesystem::path& folder);
 
 // Swaps staging in as folder, flushes their parent so the swap reaches the disk, and keeps the
-// old folder as the repair backup. Fails with kBackupStillPresent (nothing moved),
-// kRepairNotPrepared (folder untouched; also when a link is in its place), or, when the
+// old folder as the repair backup. Before the swap it writes the move marker naming
+// staging's entries into staging, which stays until the caller removes it. Fails with
+// kBackupStillPresent (nothing moved), kRepairNotPrepared (folder untouched; also when a link
+// is in its place or the marker cannot be written), or, when the
 // staged folder cannot take folder's place (or the flush fails) and the old one is moved back,
 // kRepairNotActivated, or kPreviousNotRestored when that move back fails too (the backup then
 // stays under its own name). staging stays on every failure.

@@ -11,7 +11,9 @@
 #include "filesystem/install_folder.h"
 #include "host/tasks.h"
 #include "installation/installation_record.h"
+#include "installation/move_marker.h"
 #include "installation/release_description.h"
+#include "installation/run_leftovers.h"
 
 namespace veldrin::download {
 
@@ -38,6 +40,10 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
   Result<std::filesystem::path> folder = filesystem::validate_install_location(install_path);
   if (!folder) return fail(folder.error());
+  // What ended launchers left here goes first: their names beside the folder, and the folder
+  // itself when their move into it was cut short.
+  installation::remove_abandoned_names(*folder);
+  (void)installation::clear_interrupted_move(*folder);
   if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
   filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kInstall, dependencies);
@@ -55,6 +61,7 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
   if (filesystem::temporary_names_folder(*folder) == *folder) {
     return fail(installation::kRepairUnavailable);
   }
+  installation::remove_abandoned_names(*folder);
   filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kRepair, dependencies);
 }

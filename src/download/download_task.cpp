@@ -18,6 +18,7 @@
 #include "filesystem/install_folder.h"
 #include "filesystem/paths.h"
 #include "installation/installation_record.h"
+#include "installation/move_marker.h"
 
 namespace veldrin::download {
 
@@ -144,6 +145,8 @@ class GameDownload {
       return saved;
     }
     if (repair) remove_tree_quietly(repair_backup_path(run_.folder));
+    // Recorded now, so the folder no longer needs telling apart from a move cut short.
+    installation::remove_move_marker(run_.folder);
     return ok();
   }
 

@@ -4,11 +4,17 @@
 #include <string>
 
 #include "filesystem/install_folder.h"
+#include "installation/run_leftovers.h"
 #include "platform/process.h"
 
 namespace veldrin::download {
 
 namespace {
+
+using installation::kDownloadFilePrefix;
+using installation::kDownloadFileSuffix;
+using installation::kRepairBackupPrefix;
+using installation::kStagingFolderPrefix;
 
 std::string nanos_since_epoch() {
   auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -25,17 +31,17 @@ std::filesystem::path sibling(const std::filesystem::path& folder, const std::st
 std::uint32_t launcher_process_id() { return platform::current_process_id(); }
 
 std::filesystem::path download_file_path(const std::filesystem::path& folder) {
-  return sibling(folder, ".veldrin-download-" + std::to_string(launcher_process_id()) + "-" +
-                             nanos_since_epoch() + ".part");
+  return sibling(folder, std::string(kDownloadFilePrefix) + std::to_string(launcher_process_id()) +
+                             "-" + nanos_since_epoch() + std::string(kDownloadFileSuffix));
 }
 
 std::filesystem::path staging_path(const std::filesystem::path& folder) {
-  return sibling(folder, ".veldrin-install-" + std::to_string(launcher_process_id()) + "-" +
-                             nanos_since_epoch());
+  return sibling(folder, std::string(kStagingFolderPrefix) + std::to_string(launcher_process_id()) +
+                             "-" + nanos_since_epoch());
 }
 
 std::filesystem::path repair_backup_path(const std::filesystem::path& folder) {
-  return sibling(folder, ".veldrin-repair-backup-" + std::to_string(launcher_process_id()));
+  return sibling(folder, std::string(kRepairBackupPrefix) + std::to_string(launcher_process_id()));
 }
 
 }  // namespace veldrin::download

@@ -2,7 +2,8 @@
 // The temporary names of a run, beside the game folder F: in F's parent, or in F itself when
 // F is a volume root or a mount point, so the space check and the moves stay on one volume.
 // pid is the launcher's process id; nanos the wall clock since the Unix epoch (0 before it),
-// read anew for each name. Any thread; nothing is created.
+// read anew for each name. The pid lets a later launcher tell what an ended one left
+// (installation/run_leftovers.h). Any thread; nothing is created.
 
 #include <cstdint>
 #include <filesystem>

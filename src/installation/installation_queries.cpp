@@ -5,6 +5,7 @@
 #include "filesystem/free_space.h"
 #include "filesystem/paths.h"
 #include "filesystem/text_file.h"
+#include "installation/run_leftovers.h"
 
 namespace veldrin::installation {
 
@@ -56,6 +57,7 @@ Result<GameInstallationInfo> get_game_installation(const fs::path& data_folder) 
   if (!text) return fail(kStoredRecordUnreadable);
   std::optional<GameInstallMetadata> record = parse_installation_record(*text);
   if (!record) return fail(kStoredRecordInvalid);
+  restore_abandoned_backup(record->install_path);
 
   Result<fs::path> executable = resolve_saved_executable(*record);
   info.state = "BROKEN";
@@ -73,6 +75,7 @@ Result<GameInstallationInfo> get_game_installation(const fs::path& data_folder) 
 
 GameInstallationValidation validate_game_installation(const fs::path& data_folder) {
   Result<GameInstallMetadata> record = load_installation_record(data_folder);
+  if (record) restore_abandoned_backup(record->install_path);
   if (record && resolve_saved_executable(*record)) {
     return GameInstallationValidation{"HEALTHY", kHealthyMessage, record->version};
   }

@@ -1,6 +1,7 @@
 #pragma once
-// "get_game_installation" and "validate_game_installation". Main thread (the dispatcher);
-// they only read files.
+// "get_game_installation" and "validate_game_installation". Main thread (the dispatcher).
+// They read files, except that each first puts back the recorded folder when a crashed
+// repair left it only as its backup (installation/run_leftovers.h).
 
 #include <cstdint>
 #include <filesystem>

@@ -6,7 +6,10 @@
 #include "common/json.h"
 #include "filesystem/paths.h"
 #include "filesystem/text_file.h"
+#include "installation/move_marker.h"
+#include "installation/run_leftovers.h"
 #include "installation/safe_path.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace veldrin::installation {
@@ -118,13 +121,18 @@ Result<fs::path> resolve_saved_executable(const GameInstallMetadata& record) {
 Result<fs::path> find_repairable_installation(const fs::path& data) {
   Result<GameInstallMetadata> record = load_installation_record(data);
   if (!record) return fail(record.error());
+  restore_abandoned_backup(record->install_path);
   Result<fs::path> folder = canonical_path(record->install_path);
   if (!folder) return fail(kNoRepairableInstallation);
   Result<fs::path> marker = canonical_path(*folder / kMarkerFileName);
-  if (!marker || !filesystem::path_starts_with(*marker, *folder)) return fail(kRepairUnavailable);
-  std::optional<std::string> content = filesystem::read_text_file(*marker);
-  if (!content || *content != kMarkerContent) return fail(kRepairUnavailable);
-  return *folder;
+  std::optional<std::string> content = marker && filesystem::path_starts_with(*marker, *folder)
+                                           ? filesystem::read_text_file(*marker)
+                                           : std::nullopt;
+  if (content && *content == kMarkerContent) return *folder;
+  // The launcher filled it too, but a crash cut the move short before the marker was written.
+  std::optional<platform::FileDescriptor> opened = platform::open_folder(*folder);
+  if (opened && holds_interrupted_move(opened->get())) return *folder;
+  return fail(kRepairUnavailable);
 }
 
 }  // namespace veldrin::installation

@@ -63,9 +63,11 @@ std::optional<std::string> serialize_installation_record(const GameInstallMetada
 // kExecutableMissing or kExecutableUnavailable.
 Result<std::filesystem::path> resolve_saved_executable(const GameInstallMetadata& record);
 
-// The canonical install folder of the record when it holds the exact ownership marker.
-// Fails with the sentences of load_installation_record, kNoRepairableInstallation or
-// kRepairUnavailable.
+// The canonical install folder of the record when it holds the exact ownership marker, or
+// holds only an ended launcher's interrupted move (installation/move_marker.h). A repair
+// backup that a crashed repair left in place of the folder is put back first
+// (installation/run_leftovers.h). Fails with the sentences of load_installation_record,
+// kNoRepairableInstallation or kRepairUnavailable.
 Result<std::filesystem::path> find_repairable_installation(
     const std::filesystem::path& data_folder);
 

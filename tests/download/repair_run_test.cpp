@@ -207,7 +207,7 @@ TEST(Activation, RepairSwapAndRestoreByThemselves) {
     fs::create_directories(staging);
     { std::ofstream(staging / "new") << "new"; }
     ASSERT_TRUE(activate_repair(staging, folder));
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"new"});
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{".veldrin-move-in-progress", "new"}));
     EXPECT_EQ(names_in(backup), std::vector<std::string>{"old"});
 
     ASSERT_TRUE(restore_backup(folder));

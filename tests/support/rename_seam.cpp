@@ -25,7 +25,11 @@ extern "C" int __wrap_renameat2(int from_folder, const char* from, int to_folder
     errno = EINVAL;
     return -1;
   }
-  return __real_renameat2(from_folder, from, to_folder, to, flags);
+  int renamed = __real_renameat2(from_folder, from, to_folder, to, flags);
+  if (renamed == 0 && veldrin::testing::after_rename_hook != nullptr) {
+    veldrin::testing::after_rename_hook(to);
+  }
+  return renamed;
 }
 
 namespace veldrin::testing {

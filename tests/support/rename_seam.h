@@ -20,6 +20,10 @@ class NoReplaceFlagRefused {
   int refused_calls() const;
 };
 
+// Called after each rename that succeeded, on the renaming thread, with the destination name
+// as it was passed; a test sets it in a child process to end that process at a chosen rename.
+inline void (*after_rename_hook)(const char* to) = nullptr;
+
 // Runs check twice, each time inside a trace that names the case: as the system renames
 // (check gets null), then with the flag refused (check gets the refusing object).
 void for_both_rename_behaviours(const std::function<void(const NoReplaceFlagRefused*)>& check);

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "installation/move_marker.h"
+#include "installation/run_leftovers.h"
+
+namespace veldrin::installation {
+namespace {
+
+// Only names the launcher makes are read as its own: anything else beside the game folder is
+// never removed.
+TEST(TemporaryName, ReadsOnlyTheLaunchersOwnForms) {
+  struct Row {
+    const char* name;
+    std::optional<TemporaryKind> kind;
+    std::uint32_t pid;
+  };
+  const Row rows[] = {
+      {".veldrin-download-4242-1765000000000000000.part", TemporaryKind::kDownloadFile, 4242},
+      {".veldrin-install-4242-0", TemporaryKind::kStagingFolder, 4242},
+      {".veldrin-repair-backup-4294967295", TemporaryKind::kRepairBackup, 4294967295u},
+      {".veldrin-repair-backup-4294967296", std::nullopt, 0},  // past 32 bits
+      {".veldrin-repair-backup-04242", std::nullopt, 0},       // not as the launcher writes it
+      {".veldrin-repair-backup-", std::nullopt, 0},
+      {".veldrin-repair-backup-42x", std::nullopt, 0},
+      {".veldrin-install-4242", std::nullopt, 0},  // no time part
+      {".veldrin-install-4242-", std::nullopt, 0},
+      {".veldrin-install--1", std::nullopt, 0},
+      {".veldrin-install-4242-1-2", std::nullopt, 0},
+      {".veldrin-install-+42-1", std::nullopt, 0},
+      {".veldrin-download-4242-1", std::nullopt, 0},  // no suffix
+      {".veldrin-download-4242-1.part.part", std::nullopt, 0},
+      {".veldrin-download-.part", std::nullopt, 0},
+      {".veldrin-installation", std::nullopt, 0},
+      {".veldrin-move-in-progress", std::nullopt, 0},
+      {"Game", std::nullopt, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<TemporaryName> read = read_temporary_name(row.name);
+    ASSERT_EQ(read.has_value(), row.kind.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->kind, *row.kind);
+    EXPECT_EQ(read->pid, row.pid);
+  }
+}
+
+TEST(MoveMarker, ReadsBackWhatItWritesAndRefusesAnythingElse) {
+  const MoveMarker written{4242, {"bin", "data", "name with\nline feed", ".hidden"}};
+  const std::string bytes = format_move_marker(written);
+  EXPECT_EQ(bytes.substr(0, 21), "VELDRIN-MOVE-V1\n4242\n");
+  std::optional<MoveMarker> read = parse_move_marker(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->pid, 4242u);
+  EXPECT_EQ(read->names, written.names);
+  EXPECT_TRUE(parse_move_marker("VELDRIN-MOVE-V1\n7\n"));  // an empty staging folder
+
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      "",
+      "VELDRIN-MOVE-V1\n",
+      "VELDRIN-MOVE-V1\n4242",                // no end of the pid line
+      "VELDRIN-MOVE-V2\n4242\nbin\0"s,        // another format
+      "VELDRIN-MOVE-V1\r\n4242\nbin\0"s,      //
+      "VELDRIN-MOVE-V1\n04242\nbin\0"s,       // leading zero
+      "VELDRIN-MOVE-V1\n4294967296\nbin\0"s,  // past 32 bits
+      "VELDRIN-MOVE-V1\n-1\nbin\0"s,
+      "VELDRIN-MOVE-V1\n4242\nbin"s,  // a name without its end
+      "VELDRIN-MOVE-V1\n4242\n\0"s,   // an empty name
+      "VELDRIN-MOVE-V1\n4242\n.\0"s,
+      "VELDRIN-MOVE-V1\n4242\n..\0"s,
+      "VELDRIN-MOVE-V1\n4242\n../outside\0"s,
+      "VELDRIN-MOVE-V1\n4242\nbin/game\0"s,
+      "VELDRIN-MOVE-V1\n4242\n.veldrin-move-in-progress\0"s,
+      "VELDRIN-MOVE-V1\n4242\n" + std::string(1 << 20, 'a') + "\0"s,  // larger than any marker
+  };
+  for (const std::string& bytes : refused) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    EXPECT_FALSE(parse_move_marker(bytes));
+  }
+}
+
+}  // namespace
+}  // namespace veldrin::installation
