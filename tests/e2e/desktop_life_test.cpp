@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,10 +220,13 @@ class StalledFileServer {
                      nullptr};
     gint output = -1;
     GPid pid = 0;
+    // It ends with the test process, should the test die first.
     if (!g_spawn_async_with_pipes(
             nullptr, argv, nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-            nullptr, &pid, nullptr, &output, nullptr, nullptr)) {
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                     G_SPAWN_STDERR_TO_DEV_NULL),
+            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &output,
+            nullptr, nullptr)) {
       return;
     }
     pid_ = pid;

@@ -5,8 +5,18 @@
 
 namespace veldrin::e2e {
 
+namespace {
+
+// A window that is gone by now fails this request alone (see x_desktop.cpp).
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 bool request_close(unsigned long window) {
-  static Display* display = XOpenDisplay(nullptr);
+  static Display* display = [] {
+    XSetErrorHandler(ignore_error);
+    return XOpenDisplay(nullptr);
+  }();
   if (display == nullptr || window == 0) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
