@@ -32,8 +32,8 @@ void on_tray_menu_event(host::AppHandle& app, const std::string& item_id) {
 // The host reports only the primary click as an activation; the menu has its own path.
 void on_tray_icon_event(host::AppHandle& app) { (void)desktop_show(app); }
 
-// Nothing could bring a hidden window back now, so it waits minimized on the task bar, as a
-// close without a tray host leaves it.
+// Nothing could bring a hidden window back now, so it waits minimized on the task bar; from
+// now on its close is the guarded quit.
 void on_tray_host_lost(host::AppHandle& app) {
   host::Window* window = app.get_main_window();
   if (window == nullptr || window->is_visible()) return;

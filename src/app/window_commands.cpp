@@ -32,10 +32,10 @@ Status desktop_show(host::AppHandle& app) {
 }
 
 Status desktop_hide(host::AppHandle& app) {
-  // Without a tray host nothing could bring a hidden window back, so it is minimized.
-  return window_operation(app, "The launcher window could not be hidden.", [](host::Window& w) {
-    return w.can_hide_to_tray() ? w.hide() : w.minimize();
-  });
+  host::Window* window = app.get_main_window();
+  if (window != nullptr && !window->can_hide_to_tray()) return desktop_quit(app);
+  return window_operation(app, "The launcher window could not be hidden.",
+                          [](host::Window& w) { return w.hide(); });
 }
 
 Status desktop_minimize(host::AppHandle& app) {
@@ -81,18 +81,20 @@ Status desktop_quit(host::AppHandle& app) {
   return fail(kQuitBlocked);
 }
 
-void handle_close_requested(host::Window& window) {
+void handle_close_requested(host::AppHandle& app, host::Window& window) {
+  // Asked at each close: a tray host may have come or gone since the last one.
   if (window.can_hide_to_tray()) {
     (void)window.hide();
   } else {
-    (void)window.minimize();
+    // A refused quit has already shown the window and told the page.
+    (void)desktop_quit(app);
   }
 }
 
-void handle_window_event(host::Window& window, host::WindowEvent& event) {
+void handle_window_event(host::AppHandle& app, host::Window& window, host::WindowEvent& event) {
   if (event.kind != host::WindowEventKind::kCloseRequested) return;
   event.prevent_close();
-  handle_close_requested(window);
+  handle_close_requested(app, window);
 }
 
 }  // namespace veldrin::app

@@ -12,7 +12,8 @@ inline constexpr const char* kQuitBlocked =
 inline constexpr const char* kQuitBlockedEvent = "launcher-quit-blocked";
 
 Status desktop_show(host::AppHandle& app);
-// Hides the window (minimizes it when no tray host could bring it back).
+// Hides the window while a tray host could bring it back; otherwise it is the guarded quit
+// below, since a hidden window would be out of reach.
 Status desktop_hide(host::AppHandle& app);
 Status desktop_minimize(host::AppHandle& app);
 Status desktop_start_dragging(host::AppHandle& app);
@@ -22,12 +23,12 @@ Status desktop_toggle_maximize(host::AppHandle& app);
 // "launcher-quit-blocked" and answers kQuitBlocked. Otherwise asks the host to exit with 0.
 Status desktop_quit(host::AppHandle& app);
 
-// A close request of the window: prevented by the host, and the window hidden instead
-// (minimized when no tray host could bring it back).
-void handle_close_requested(host::Window& window);
+// A close request of the window: prevented by the host, and the window hidden instead while
+// a tray host could bring it back; without one, the guarded quit (its result dropped).
+void handle_close_requested(host::AppHandle& app, host::Window& window);
 
 // The host's window-event handler: a close request is prevented and handled as above; every
 // other event is left to the host untouched.
-void handle_window_event(host::Window& window, host::WindowEvent& event);
+void handle_window_event(host::AppHandle& app, host::Window& window, host::WindowEvent& event);
 
 }  // namespace veldrin::app

@@ -3,8 +3,10 @@
 // the set-up hook, the window-event handlers and the command handler, then the event loop on
 // the main thread. No GTK type appears here; the GTK host lives in host/linux.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/result.h"
@@ -31,7 +33,10 @@ struct WindowEvent {
 // Called once on the main thread when the window "main" exists; an error is fatal.
 using SetupHook = std::function<Status(AppHandle&, const config::ApplicationContext&)>;
 // Called on the main thread for every event of every window.
-using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+using WindowEventHandler = std::function<void(AppHandle&, Window&, WindowEvent&)>;
+// Called on the main thread for each SIGINT or SIGTERM (Ctrl+C in the terminal that started
+// the launcher, a log-out, kill).
+using TerminationHandler = std::function<void(AppHandle&)>;
 // Called on the main thread for each page invocation of a command that is not the host's or
 // a plug-in's own. False: not handled, the host answers "Command <name> not found".
 using CommandHandler = std::function<bool(Invocation&&)>;
@@ -44,6 +49,11 @@ struct AppBuilder {
   CommandHandler command_handler;
   // Whether a hidden window can be brought back (a tray host is present); default yes.
   std::function<bool()> can_hide_to_tray;
+  // Without one, SIGINT and SIGTERM end the process at once, as their default does.
+  TerminationHandler on_termination_signal;
+  // Where the folder dialog opens when the page names no folder; nothing (or no function):
+  // the user's home folder.
+  std::function<std::optional<std::filesystem::path>()> folder_dialog_start;
   // Lets WebKitWebDriver drive the window; honoured only by the automation build.
   bool automation = false;
 };

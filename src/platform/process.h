@@ -16,8 +16,9 @@ std::uint32_t current_process_id();
 bool process_is_running(std::uint32_t pid);
 
 // Starts the program with no arguments in the working folder, with the launcher's
-// environment and standard streams. On Linux no other descriptor is passed on, and the
-// signal mask and signal dispositions are the defaults; on Windows the command line is the
+// environment and standard streams. On Linux no other descriptor is passed on, the signal
+// mask and signal dispositions are the defaults, and the game leads a session of its own, so
+// that it outlives the launcher's terminal and process group; on Windows the command line is the
 // quoted program path alone and the handles the launcher marked inheritable pass, as the
 // system does by default. Gives the process id, or nothing when the program could not be
 // started (nothing is left running then).

@@ -79,30 +79,41 @@ TEST(WindowCommands, ShowIgnoresUnminimizeFailureAndToggleFlips) {
   EXPECT_FALSE(app.window.maximized);
 }
 
-TEST(WindowCommands, HideMinimizesWithoutATrayHost) {
-  FakeApp app;
-  EXPECT_TRUE(desktop_hide(app));
-  EXPECT_FALSE(app.window.visible);
-  FakeApp trayless;
-  trayless.window.tray_available = false;
-  EXPECT_TRUE(desktop_hide(trayless));
-  EXPECT_TRUE(trayless.window.visible);
-  EXPECT_TRUE(trayless.window.minimized);
-  trayless.window.failing = {"minimize"};
-  EXPECT_EQ(desktop_hide(trayless).error(), "The launcher window could not be hidden.");
-}
+// The page's close button and the window's close hide the window while a tray host could
+// bring it back; without one both are the guarded quit, whichever the host was at the last
+// close.
+TEST(CloseRule, HidesWithATrayHostAndQuitsGuardedWithoutOne) {
+  enum class Close { kPageButton, kWindowClose };
+  for (Close close : {Close::kPageButton, Close::kWindowClose}) {
+    auto request_close = [close](FakeApp& app) {
+      if (close == Close::kPageButton) {
+        (void)desktop_hide(app);
+      } else {
+        host::WindowEvent event{host::WindowEventKind::kCloseRequested};
+        handle_window_event(app, app.window, event);
+        EXPECT_TRUE(event.close_prevented);
+      }
+    };
+    FakeApp app;
+    request_close(app);
+    EXPECT_FALSE(app.window.visible);
+    EXPECT_FALSE(app.exit_status);
 
-TEST(CloseRequest, HidesOrMinimizesWithoutATrayHost) {
-  testing::FakeWindow window;
-  host::WindowEvent close{host::WindowEventKind::kCloseRequested};
-  handle_window_event(window, close);
-  EXPECT_TRUE(close.close_prevented);
-  EXPECT_FALSE(window.visible);
-  testing::FakeWindow trayless;
-  trayless.tray_available = false;
-  handle_close_requested(trayless);
-  EXPECT_TRUE(trayless.visible);
-  EXPECT_TRUE(trayless.minimized);
+    // The tray host leaves while the download runs: the close is refused as a quit.
+    app.window.tray_available = false;
+    host::managed_state<download::DownloadManager>(app)->active = true;
+    request_close(app);
+    EXPECT_TRUE(app.window.visible);
+    EXPECT_FALSE(app.window.minimized);
+    EXPECT_FALSE(app.exit_status);
+    auto events = app.recorded_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "launcher-quit-blocked");
+
+    host::managed_state<download::DownloadManager>(app)->active = false;
+    request_close(app);
+    EXPECT_EQ(app.exit_status, 0);
+  }
 }
 
 }  // namespace

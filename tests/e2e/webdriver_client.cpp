@@ -103,10 +103,12 @@ std::string missing_desktop() {
   return "";
 }
 
-Driver::Driver() {
+Driver::Driver(const std::string& target) {
   const int port = free_port();
   std::string port_option = "--port=" + std::to_string(port);
-  gchar* argv[] = {const_cast<gchar*>(kDriver), port_option.data(), nullptr};
+  std::string target_option = "--target=" + target;
+  gchar* argv[] = {const_cast<gchar*>(kDriver), port_option.data(),
+                   target.empty() ? nullptr : target_option.data(), nullptr};
   GPid pid = 0;
   GError* error = nullptr;
   if (!g_spawn_async(

@@ -25,7 +25,9 @@ std::string missing_desktop();
 // (and the launcher's web processes) end with it.
 class Driver {
  public:
-  Driver();
+  // With a target ("127.0.0.1:<port>"), the driver starts no launcher: its session attaches
+  // to one already running with WEBKIT_INSPECTOR_SERVER at that address.
+  explicit Driver(const std::string& target = "");
   ~Driver() { stop(); }
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -34,7 +36,8 @@ class Driver {
   bool ready() const { return ready_; }
   const std::string& base() const { return base_; }
 
-  // The automation launcher that the driver started, or 0 while none runs.
+  // The automation launcher that the driver started, or 0 while none runs (or it was not
+  // the driver's to start).
   int launcher_pid() const;
 
   // Ends the driver and every process of its group; false when one of them outlived even a

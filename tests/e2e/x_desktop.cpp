@@ -14,8 +14,15 @@ namespace veldrin::e2e {
 
 namespace {
 
+// A window may go away while it is looked at (a game that ends, a launcher that quits): the
+// request then fails alone, where Xlib's default handler would end the test process.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 Display* display() {
-  static Display* opened = XOpenDisplay(nullptr);
+  static Display* opened = [] {
+    XSetErrorHandler(ignore_error);
+    return XOpenDisplay(nullptr);
+  }();
   return opened;
 }
 

@@ -1,7 +1,10 @@
 #include "gui_support.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/executable/run.h"
 #include "config/embedded_assets.h"
@@ -52,6 +55,45 @@ bool run_until(const std::function<bool()>& done, std::chrono::milliseconds time
 
 void run_for(std::chrono::milliseconds duration) {
   run_until([] { return false; }, duration);
+}
+
+GtkWidget* open_file_chooser() {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* widget = GTK_WIDGET(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget)) found = widget;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+std::vector<std::string> descendants_running(const std::string& program) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> parent_of;  // pid, parent pid
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state, parent;
+    if (rest >> state >> parent) parent_of.emplace_back(pid, parent);
+  }
+  const std::string self = fs::read_symlink("/proc/self").filename();
+  std::vector<std::string> below{self}, found;
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    for (const auto& [pid, parent] : parent_of) {
+      if (parent != below[i]) continue;
+      below.push_back(pid);
+      std::ifstream cmdline(fs::path("/proc") / pid / "cmdline");
+      std::string argument0;
+      std::getline(cmdline, argument0, '\0');
+      if (fs::path(argument0).filename() == program) found.push_back(pid);
+    }
+  }
+  return found;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/json.h"
 #include "host/linux/gtk_app.h"
@@ -37,6 +38,13 @@ host::gtk::GtkApp* launch_test_app();
 bool run_until(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(15));
 void run_for(std::chrono::milliseconds duration);
+
+// The file chooser dialog that is shown now, or none.
+GtkWidget* open_file_chooser();
+
+// The ids of the processes below this one that run the given program (argv[0]'s file name),
+// from /proc.
+std::vector<std::string> descendants_running(const std::string& program);
 
 // Runs body as an async function in the page and answers its JSON-encoded result; nothing
 // when the script failed or timed out.

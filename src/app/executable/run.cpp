@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/folder_dialog_start.h"
+#include "app/termination.h"
 #include "app/tray.h"
 #include "app/window_commands.h"
 #include "commands/dispatcher.h"
@@ -31,6 +33,8 @@ host::AppBuilder make_launcher_builder(bool automation) {
   host::add_window_event_handler(builder, handle_window_event);
   host::set_command_handler(builder, commands::dispatch_command);
   builder.can_hide_to_tray = tray_host_available;
+  builder.on_termination_signal = quit_on_termination_signal;
+  builder.folder_dialog_start = [] { return folder_dialog_start(); };
   builder.automation = automation;
   return builder;
 }

@@ -12,7 +12,8 @@ using ContextBuilder = std::function<config::ApplicationContext()>;
 
 // The host set up as the launcher runs it, steps 1 to 6 of run: the three plug-ins, fresh
 // DownloadManager, GameProcessManager and LauncherUpdater, the tray as set-up hook, the close
-// rule and the dispatcher. The start-up benchmark builds the same host.
+// rule and the dispatcher; besides them the quit on SIGINT and SIGTERM and where the folder
+// dialog opens. The start-up benchmark builds the same host.
 host::AppBuilder make_launcher_builder(bool automation);
 
 // Sets up the host (plug-ins, the three managed state objects, the tray hook, the close rule,

@@ -14,6 +14,8 @@
 #include "host/linux/bridge_script.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_context.h"
+#include "host/linux/page_recovery.h"
+#include "host/linux/termination_signals.h"
 
 namespace veldrin::host::gtk {
 
@@ -86,6 +88,7 @@ Result<GtkApp*> GtkApp::launch(AppBuilder builder, config::ApplicationContext co
     fatal_error("Failed to setup app: the window \"main\" is not configured");
   }
   app->create_main_window(*main_settings);
+  app->watch_signals();
 
   if (app->builder_.setup) {
     Status hooked = app->builder_.setup(*app, app->context_);
@@ -123,6 +126,7 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
 #endif
   restrict_navigation(web_view);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_page_lost), this);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, settings.title.c_str());
@@ -143,7 +147,8 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   // The minimum inner size: the webview never gets less, so neither does the window.
   gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<gint>(settings.min_width),
                               static_cast<gint>(settings.min_height));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+  gtk_container_add(GTK_CONTAINER(window), recoverable_page(web_view));
+  use_page_background(window, web_view);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
 
   window_ = std::make_unique<GtkMainWindow>(window, web_view, builder_.can_hide_to_tray);
@@ -155,6 +160,11 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   }
 }
 
+void GtkApp::watch_signals() {
+  if (!builder_.on_termination_signal) return;
+  watch_termination_signals([this] { builder_.on_termination_signal(*this); });
+}
+
 bool GtkApp::has_plugin(Plugin plugin) const {
   return std::find(builder_.plugins.begin(), builder_.plugins.end(), plugin) !=
          builder_.plugins.end();
@@ -163,13 +173,18 @@ bool GtkApp::has_plugin(Plugin plugin) const {
 gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
   WindowEvent event{WindowEventKind::kCloseRequested};
-  for (auto& handler : app->builder_.window_event_handlers) handler(*app->window_, event);
+  for (auto& handler : app->builder_.window_event_handlers) handler(*app, *app->window_, event);
   return event.close_prevented ? TRUE : FALSE;
 }
 
 void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A new document starts without listeners; the old document's ones went with it.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->listeners_.clear();
+}
+
+void GtkApp::on_page_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  // The document and its listeners went with its process (page_recovery.h brings it back).
+  static_cast<GtkApp*>(self)->listeners_.clear();
 }
 
 void GtkApp::emit(std::string_view event, std::string payload_json) {

@@ -51,6 +51,8 @@ class GtkApp final : public AppHandle {
 
   GtkApp(AppBuilder builder, config::ApplicationContext context);
   void create_main_window(const config::WindowSettings& settings);
+  // Hands SIGINT and SIGTERM to the builder's handler, when it has one.
+  void watch_signals();
   bool has_plugin(Plugin plugin) const;
   // Answers the host's and the plug-ins' own commands; false for a name it does not know.
   bool handle_plugin_command(Invocation& invocation);
@@ -63,6 +65,7 @@ class GtkApp final : public AppHandle {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_page_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
   AppBuilder builder_;
   config::ApplicationContext context_;

@@ -4,6 +4,23 @@
 
 namespace veldrin::host::gtk {
 
+namespace {
+
+// The page's background; the theme's own is light grey, the webview's white.
+constexpr GdkRGBA kPageBackground{9 / 255.0, 9 / 255.0, 9 / 255.0, 1.0};
+constexpr const char* kWindowBackgroundStyle = "window { background-color: #090909; }";
+
+}  // namespace
+
+void use_page_background(GtkWindow* window, WebKitWebView* web_view) {
+  g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kWindowBackgroundStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  webkit_web_view_set_background_color(web_view, &kPageBackground);
+}
+
 GtkMainWindow::GtkMainWindow(GtkWindow* window, WebKitWebView* web_view,
                              std::function<bool()> can_hide)
     : window_(window), web_view_(web_view), can_hide_(std::move(can_hide)) {

@@ -11,6 +11,10 @@
 
 namespace veldrin::host::gtk {
 
+// Gives the window and the webview the page's own background colour (#090909) from their
+// first frame, so nothing light shows before the page has painted. Call before showing.
+void use_page_background(GtkWindow* window, WebKitWebView* web_view);
+
 class GtkMainWindow : public Window {
  public:
   // Watches the webview's button presses, which start_dragging needs.

@@ -1,5 +1,7 @@
 // The host's and the plug-ins' own commands that the page uses: event listening, the window's
 // drag region, the folder dialog and the notification permission.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -164,6 +166,11 @@ void GtkApp::open_folder_dialog(Invocation& invocation) {
     } else {
       gtk_file_chooser_set_filename(chooser, path.c_str());
     }
+  } else {
+    // GTK's own start is its "Recent" list, which holds no folder to choose.
+    std::optional<std::filesystem::path> start;
+    if (builder_.folder_dialog_start) start = builder_.folder_dialog_start();
+    gtk_file_chooser_set_current_folder(chooser, start ? start->c_str() : g_get_home_dir());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   g_signal_connect(chooser, "response", G_CALLBACK(on_dialog_response), dialog);

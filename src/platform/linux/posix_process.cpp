@@ -59,10 +59,12 @@ std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& pro
   sigset_t all;
   sigemptyset(&empty);
   sigfillset(&all);
+  // A session of its own (setsid in the child before the exec): a Ctrl+C or a hang-up in the
+  // terminal that started the launcher reaches the launcher's process group, not the game.
+  const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID;
   if (posix_spawnattr_setsigmask(&setup.attributes, &empty) != 0 ||
       posix_spawnattr_setsigdefault(&setup.attributes, &all) != 0 ||
-      posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) !=
-          0) {
+      posix_spawnattr_setflags(&setup.attributes, flags) != 0) {
     return std::nullopt;
   }
 

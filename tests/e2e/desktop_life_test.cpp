@@ -1,0 +1,437 @@
+// The real launcher started as a terminal starts a program: a child of the test leading a
+// process group of its own, with the driver attached to it. Its window's close with and
+// without a tray host, and a Ctrl+C in that terminal while the game runs and a download is
+// under way.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_calls.h"
+#include "launcher_page.h"
+#include "webdriver_client.h"
+#include "window_capture.h"
+#include "window_close.h"
+#include "x_desktop.h"
+
+extern char** environ;
+
+namespace veldrin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kLauncherTitle = "Veldrin Launcher";
+constexpr const char* kQuitBlocked = "Close Veldrin or wait for the active task before quitting.";
+
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The automation launcher as our child, leader of its own process group like a job that a
+// shell starts, with WebKit's inspector on a port of its own for the driver to attach to.
+class OwnLauncher {
+ public:
+  OwnLauncher() : inspector_("127.0.0.1:" + std::to_string(free_port())) {
+    std::vector<std::string> variables{"WEBKIT_INSPECTOR_SERVER=" + inspector_};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (!std::string(*variable).starts_with("WEBKIT_INSPECTOR_SERVER=")) {
+        variables.emplace_back(*variable);
+      }
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string program = VELDRIN_AUTOMATION_LAUNCHER, option = "--automation";
+    char* arguments[] = {program.data(), option.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, &attributes, arguments, environment.data()) ==
+        0) {
+      pid_ = pid;
+    }
+    posix_spawnattr_destroy(&attributes);
+  }
+
+  ~OwnLauncher() {
+    if (end_.empty() && pid_ != 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  int pid() const { return pid_; }
+  const std::string& inspector() const { return inspector_; }
+
+  // How it ended ("exit status N" or "signal N"), or "running" when it still runs at the
+  // deadline.
+  std::string end(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (end_.empty()) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        end_ = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                 : "signal " + std::to_string(WTERMSIG(status));
+      } else if (std::chrono::steady_clock::now() > deadline) {
+        return "running";
+      } else {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    return end_;
+  }
+
+ private:
+  std::string inspector_;
+  int pid_ = 0;
+  std::string end_;
+};
+
+// A session on the launcher through a driver attached to its inspector, which opens a moment
+// after the launcher starts.
+std::optional<Session> attach(const Driver& driver, std::string* failure) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<Session> session = Session::start(driver, failure);
+    if (session) return session;
+    std::this_thread::sleep_for(200ms);
+  }
+  return std::nullopt;
+}
+
+// A tray host of the test's own: it owns org.kde.StatusNotifierWatcher on the private bus
+// and accepts every registration, on a thread and main context of its own.
+class TrayHost {
+ public:
+  ~TrayHost() { stop(); }
+
+  bool start() {
+    std::promise<bool> owned;
+    std::future<bool> started = owned.get_future();
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    thread_ = std::thread([this, owned = std::move(owned)]() mutable { serve(owned); });
+    return started.get();
+  }
+
+  // Leaves the bus, as a panel that quits does.
+  void stop() {
+    if (!thread_.joinable()) return;
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+  }
+
+  int registrations() const { return registrations_; }
+
+ private:
+  void serve(std::promise<bool>& owned) {
+    g_main_context_push_thread_default(context_);
+    static const char* xml = R"(<node><interface name="org.kde.StatusNotifierWatcher">
+        <method name="RegisterStatusNotifierItem"><arg name="service" type="s"/></method>
+      </interface></node>)";
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+            GDBusMethodInvocation* invocation, gpointer self) {
+          ++static_cast<TrayHost*>(self)->registrations_;
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr,
+        nullptr,
+        {}};
+    guint object = 0;
+    guint32 answer = 0;
+    if (connection != nullptr) {
+      object =
+          g_dbus_connection_register_object(connection, "/StatusNotifierWatcher",
+                                            info->interfaces[0], &vtable, this, nullptr, nullptr);
+      GVariant* reply = g_dbus_connection_call_sync(
+          connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (reply != nullptr) {
+        g_variant_get(reply, "(u)", &answer);
+        g_variant_unref(reply);
+      }
+    }
+    owned.set_value(answer == 1);  // the primary owner
+    if (answer == 1) g_main_loop_run(loop_);
+    if (connection != nullptr) {
+      if (object != 0) g_dbus_connection_unregister_object(connection, object);
+      g_dbus_connection_close_sync(connection, nullptr, nullptr);
+      g_object_unref(connection);
+    }
+    g_dbus_node_info_unref(info);
+    g_main_context_pop_thread_default(context_);
+  }
+
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+  std::atomic<int> registrations_{0};
+};
+
+// An HTTPS server with the demo release's certificate, which the test build trusts, whose
+// answers stall after their first bytes (stalled_file_server.mjs).
+class StalledFileServer {
+ public:
+  StalledFileServer() {
+    const std::string keys = fs::path(VELDRIN_DEMO_RELEASE_JSON).parent_path() / "keys";
+    const std::string script = fs::path(VELDRIN_SOURCE_DIR) / "tests/e2e/stalled_file_server.mjs";
+    const std::string certificate = keys + "/server.pem", key = keys + "/server.key";
+    gchar* argv[] = {const_cast<gchar*>("node"), const_cast<gchar*>(script.c_str()),
+                     const_cast<gchar*>(certificate.c_str()), const_cast<gchar*>(key.c_str()),
+                     nullptr};
+    gint output = -1;
+    GPid pid = 0;
+    // It ends with the test process, should the test die first.
+    if (!g_spawn_async_with_pipes(
+            nullptr, argv, nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                     G_SPAWN_STDERR_TO_DEV_NULL),
+            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &output,
+            nullptr, nullptr)) {
+      return;
+    }
+    pid_ = pid;
+    FILE* lines = fdopen(output, "r");
+    char line[32] = {};
+    if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr)
+      port_ = std::atoi(line);
+    if (lines != nullptr) std::fclose(lines);
+  }
+
+  ~StalledFileServer() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // A release description whose archive this server serves.
+  Json release() const {
+    return {{"version", "9.9.9"},
+            {"downloadUrl", "https://127.0.0.1:" + std::to_string(port_) + "/veldrin.zip"},
+            {"size", 1024 * 1024},
+            {"sha256", std::string(64, 'a')},
+            {"executable", "veldrin"}};
+  }
+  int port() const { return port_; }
+
+ private:
+  int pid_ = 0;
+  int port_ = 0;
+};
+
+// The launcher's temporary names (download file, staging folder) in a folder.
+std::vector<std::string> temporary_names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename();
+    if (name.starts_with(".veldrin-")) names.push_back(name);
+  }
+  return names;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// Starts an install of game into folder through the page's bridge; "started" or the refusal.
+std::string start_install(const Session& session, const std::string& folder, const Json& game) {
+  Json answer = run_async(session, R"JS(
+      const done = arguments[arguments.length - 1];
+      const [folder, game] = arguments;
+      window.__VELDRIN_HOST__.invoke('start_game_install', {installPath: folder, game})
+          .then(() => done('started'), (e) => done('refused: ' + e));)JS",
+                          Json::array({folder, game}));
+  return answer.is_string() ? answer.get<std::string>() : answer.dump();
+}
+
+std::string invoke(const Session& session, const std::string& command) {
+  Json answer = run_async(session, R"JS(
+      const done = arguments[arguments.length - 1];
+      window.__VELDRIN_HOST__.invoke(arguments[0])
+          .then((value) => done(JSON.stringify(value)), (e) => done('refused: ' + e));)JS",
+                          Json::array({command}));
+  return answer.is_string() ? answer.get<std::string>() : answer.dump();
+}
+
+// The process's session id, from /proc; 0 when it is gone.
+int session_of(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
+  char state = 0;
+  int parent = 0, group = 0, session = 0;
+  if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d %d %d", &state, &parent, &group,
+                  &session) != 4 ||
+      state == 'Z') {
+    return 0;
+  }
+  return session;
+}
+
+using DesktopLife = DemoReleaseTest;
+
+TEST_F(DesktopLife, WithoutATrayHostTheCloseEndsAnIdleLauncherWithStatusZero) {
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  TopWindow window = wait_for_window_titled(kLauncherTitle, 30s);
+  ASSERT_NE(window.id, 0u) << "no launcher window";
+  EXPECT_EQ(window.pid, launcher.pid());
+  ASSERT_TRUE(request_close(window.id));
+  EXPECT_EQ(launcher.end(15s), "exit status 0");
+}
+
+TEST_F(DesktopLife, WithoutATrayHostTheCloseDuringAPausedDownloadStaysAndThePageSaysWhy) {
+  StalledFileServer files;
+  ASSERT_NE(files.port(), 0) << "the stalled file server did not start";
+  const fs::path folder = fresh_folder("veldrin-paused");
+  ASSERT_FALSE(folder.empty());
+
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  Driver driver(launcher.inspector());
+  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
+  std::string failure;
+  std::optional<Session> session = attach(driver, &failure);
+  ASSERT_TRUE(session) << failure;
+  ASSERT_EQ(sign_in(*session, "demo_player", "VeldrinDemo2026"), "");
+
+  ASSERT_EQ(start_install(*session, (folder / "game").string(), files.release()), "started");
+  ASSERT_TRUE(wait_until([&] { return !temporary_names_in(folder).empty(); }, 15s))
+      << "the download never began its file";
+  ASSERT_EQ(invoke(*session, "pause_game_download"), "null");
+
+  TopWindow window = wait_for_window_titled(kLauncherTitle, 10s);
+  ASSERT_NE(window.id, 0u);
+  ASSERT_TRUE(request_close(window.id));
+  const std::string toast = session->wait_for_css(".quit-toast", 10s);
+  ASSERT_NE(toast, "") << "no notice; the page shows:\n" << session->page_text();
+  EXPECT_EQ(session->inner_text(toast), kQuitBlocked);
+  EXPECT_EQ(launcher.end(1s), "running");
+  EXPECT_TRUE(window_titled_shown(kLauncherTitle));
+  EXPECT_TRUE(save_window_of_process(launcher.pid(),
+                                     fs::path(VELDRIN_SCREENSHOTS) / "quit-refused-toast.png"));
+}
+
+TEST_F(DesktopLife, ATrayHostThatAppearsMakesTheCloseHideAndOneThatLeavesMakesItQuit) {
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  TopWindow window = wait_for_window_titled(kLauncherTitle, 30s);
+  ASSERT_NE(window.id, 0u) << "no launcher window";
+
+  // The tray host comes after the launcher: the item registers, and the close only hides.
+  TrayHost tray;
+  ASSERT_TRUE(tray.start());
+  ASSERT_TRUE(wait_until([&] { return tray.registrations() > 0; }, 10s))
+      << "the launcher's tray item never registered";
+  std::this_thread::sleep_for(500ms);  // the registration's answer reaches the launcher
+  ASSERT_TRUE(request_close(window.id));
+  EXPECT_TRUE(wait_until([&] { return !window_titled_shown(kLauncherTitle); }, 10s))
+      << "the window was not hidden";
+  EXPECT_EQ(launcher.end(1s), "running");
+
+  // The tray host leaves: nothing could bring a hidden window back, so the close quits.
+  tray.stop();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(request_close(window.id));
+  EXPECT_EQ(launcher.end(15s), "exit status 0");
+}
+
+using TerminalInterrupt = DemoReleaseTest;
+
+TEST_F(TerminalInterrupt, LeavesTheGameRunningAndEndsTheLauncherWithZeroAfterCleaningUp) {
+  StalledFileServer files;
+  ASSERT_NE(files.port(), 0) << "the stalled file server did not start";
+  const fs::path installed = fresh_folder("veldrin-installed");
+  const fs::path stalled = fresh_folder("veldrin-stalled");
+  ASSERT_FALSE(installed.empty());
+  ASSERT_FALSE(stalled.empty());
+
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  Driver driver(launcher.inspector());
+  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
+  std::string failure;
+  std::optional<Session> session = attach(driver, &failure);
+  ASSERT_TRUE(session) << failure;
+
+  // Install the demo game and start it.
+  ASSERT_EQ(start_install(*session, (installed / "game").string(), release()), "started");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return invoke(*session, "get_game_installation").find(R"("state":"READY")") !=
+               std::string::npos;
+      },
+      60s))
+      << invoke(*session, "get_game_installation");
+  const Json launched = Json::parse(invoke(*session, "launch_game"), nullptr, false);
+  ASSERT_TRUE(launched.is_object() && launched["pid"].is_number()) << launched.dump();
+  const int game = launched["pid"].get<int>();
+  TopWindow game_window = wait_for_window_titled("Veldrin", 20s);
+  ASSERT_NE(game_window.id, 0u) << "no game window";
+  struct EndGame {
+    int pid;
+    ~EndGame() { kill(pid, SIGTERM); }
+  } end_game{game};
+  EXPECT_NE(session_of(game), 0);
+  EXPECT_NE(session_of(game), session_of(launcher.pid()));
+
+  // A download under way, its file begun.
+  ASSERT_EQ(start_install(*session, (stalled / "game").string(), files.release()), "started");
+  ASSERT_TRUE(wait_until([&] { return !temporary_names_in(stalled).empty(); }, 15s))
+      << "the download never began its file";
+
+  // Ctrl+C in the launcher's terminal reaches its process group.
+  ASSERT_EQ(kill(-launcher.pid(), SIGINT), 0);
+  EXPECT_EQ(launcher.end(20s), "exit status 0");
+  EXPECT_EQ(temporary_names_in(stalled), std::vector<std::string>{});
+  EXPECT_NE(session_of(game), 0) << "the game did not outlive the launcher";
+  EXPECT_TRUE(window_titled_shown("Veldrin"));
+}
+
+}  // namespace
+}  // namespace veldrin::e2e
