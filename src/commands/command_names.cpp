@@ -1,7 +1,7 @@
 #include "commands/command_names.h"
 
 #include <array>
-#include <utility>
+#include <cstddef>
 
 namespace veldrin::commands {
 
@@ -10,9 +10,12 @@ namespace {
 struct Entry {
   std::string_view name;
   Command command;
+  bool runs_as_task = false;
 };
 
-constexpr std::array<Entry, 20> kCommands = {{
+// One entry per command, in the enum's order, so a command's entry sits at its value; the
+// entries of one name length form one run.
+constexpr auto kCommands = std::to_array<Entry>({
     {"launch_game", Command::kLaunchGame},
     {"desktop_show", Command::kDesktopShow},
     {"desktop_hide", Command::kDesktopHide},
@@ -28,20 +31,43 @@ constexpr std::array<Entry, 20> kCommands = {{
     {"resume_game_download", Command::kResumeGameDownload},
     {"cancel_game_download", Command::kCancelGameDownload},
     {"get_game_installation", Command::kGetGameInstallation},
-    {"check_launcher_update", Command::kCheckLauncherUpdate},
+    {.name = "check_launcher_update",
+     .command = Command::kCheckLauncherUpdate,
+     .runs_as_task = true},
     {"desktop_start_dragging", Command::kDesktopStartDragging},
     {"desktop_toggle_maximize", Command::kDesktopToggleMaximize},
-    {"install_launcher_update", Command::kInstallLauncherUpdate},
+    {.name = "install_launcher_update",
+     .command = Command::kInstallLauncherUpdate,
+     .runs_as_task = true},
     {"validate_game_installation", Command::kValidateGameInstallation},
-}};
+});
 
-// The table is ordered by length; each length's run of entries, found without searching.
+constexpr bool in_enum_order() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    if (kCommands[i].command != static_cast<Command>(i)) return false;
+  }
+  return true;
+}
+
+constexpr bool grouped_by_length() {
+  for (std::size_t i = 1; i < kCommands.size(); ++i) {
+    if (kCommands[i].name.size() < kCommands[i - 1].name.size()) return false;
+  }
+  return true;
+}
+
+static_assert(kCommands.size() == static_cast<std::size_t>(Command::kCount),
+              "one entry per command");
+static_assert(in_enum_order(), "the entries follow the enum's order");
+static_assert(grouped_by_length(), "the entries are grouped by name length, shortest first");
+
+// Each length's run of entries, found without searching.
 struct Run {
   std::size_t first = 0;
   std::size_t count = 0;
 };
 
-constexpr std::size_t kLongest = 26;
+constexpr std::size_t kLongest = kCommands.back().name.size();
 
 constexpr std::array<Run, kLongest + 1> make_runs() {
   std::array<Run, kLongest + 1> runs{};
@@ -55,6 +81,11 @@ constexpr std::array<Run, kLongest + 1> make_runs() {
 
 constexpr std::array<Run, kLongest + 1> kRuns = make_runs();
 
+const Entry* entry_of(Command command) {
+  const auto index = static_cast<std::size_t>(command);
+  return index < kCommands.size() ? &kCommands[index] : nullptr;
+}
+
 }  // namespace
 
 std::optional<Command> match_command(std::string_view name) {
@@ -67,10 +98,13 @@ std::optional<Command> match_command(std::string_view name) {
 }
 
 std::string_view command_name(Command command) {
-  for (const Entry& entry : kCommands) {
-    if (entry.command == command) return entry.name;
-  }
-  return {};
+  const Entry* entry = entry_of(command);
+  return entry != nullptr ? entry->name : std::string_view();
+}
+
+bool runs_as_task(Command command) {
+  const Entry* entry = entry_of(command);
+  return entry != nullptr && entry->runs_as_task;
 }
 
 }  // namespace veldrin::commands

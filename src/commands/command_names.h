@@ -6,6 +6,7 @@
 
 namespace veldrin::commands {
 
+// In the command table's order: grouped by the length of the name.
 enum class Command {
   kLaunchGame,
   kDesktopShow,
@@ -27,6 +28,7 @@ enum class Command {
   kDesktopToggleMaximize,
   kInstallLauncherUpdate,
   kValidateGameInstallation,
+  kCount,  // not a command: the number of them
 };
 
 // Same length and same bytes, case-sensitive; nothing for any other name. Goes by length
@@ -34,5 +36,9 @@ enum class Command {
 std::optional<Command> match_command(std::string_view name);
 
 std::string_view command_name(Command command);
+
+// Whether the command runs to its end on a background task, which answers, instead of on
+// the main thread within the host's delivery of the invocation.
+bool runs_as_task(Command command);
 
 }  // namespace veldrin::commands

@@ -155,7 +155,8 @@ void run_command(Command command, Invocation& invocation) {
                     game::launch_game(app, state<game::GameProcessManager>(invocation)));
     case Command::kCheckLauncherUpdate:
     case Command::kInstallLauncherUpdate:
-      break;  // dispatched as tasks
+    case Command::kCount:
+      break;  // run as tasks; kCount names no command
   }
 }
 
@@ -177,7 +178,7 @@ void spawn_update_command(Command command, Invocation&& invocation) {
 bool dispatch_command(Invocation&& invocation) {
   std::optional<Command> command = match_command(invocation.name);
   if (!command) return false;
-  if (*command == Command::kCheckLauncherUpdate || *command == Command::kInstallLauncherUpdate) {
+  if (runs_as_task(*command)) {
     spawn_update_command(*command, std::move(invocation));
   } else {
     run_command(*command, invocation);

@@ -31,8 +31,6 @@ struct EntryClose {
 using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
 using Entry = std::unique_ptr<zip_file_t, EntryClose>;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // One entry that passed its checks: where it goes and where its data lies.
 struct CheckedEntry {
   bool folder = false;
@@ -72,7 +70,7 @@ Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDi
   CheckedEntry checked;
   checked.target = join_relative_text(destination, name);
   if (!path_starts_with(checked.target, destination)) return fail(kArchiveUnsafePath);
-  checked.folder = !name.empty() && is_separator(name.back());
+  checked.folder = !name.empty() && is_path_separator(name.back());
   checked.name = name;
   if (!checked.folder && !path_parent(checked.target)) return fail(kArchiveUnsafePath);
   checked.data = {.offset = *data_offset,
@@ -180,22 +178,17 @@ Status extract_entries(zip_t* archive, const std::vector<RawDirectoryEntry>& raw
 std::optional<std::string> zip_entry_safe_name(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   // A leading separator is a root (or the start of a share or device prefix).
-  if (!name.empty() && is_separator(name.front())) return std::nullopt;
+  if (!name.empty() && is_path_separator(name.front())) return std::nullopt;
   auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (name.size() >= 2 && is_letter(name[0]) && name[1] == ':') return std::nullopt;
   std::size_t depth = 0;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view component = name.substr(start, end - start);
+  for (std::string_view component : PathComponents(name)) {
     if (component == "..") {
       if (depth == 0) return std::nullopt;
       --depth;
     } else if (!component.empty() && component != ".") {
       ++depth;
     }
-    start = end + 1;
   }
   return std::string(name);
 }

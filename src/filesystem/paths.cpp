@@ -20,6 +20,22 @@ std::vector<std::filesystem::path> named_components(const std::filesystem::path&
 
 }  // namespace
 
+PathComponents::Iterator::Iterator(std::string_view text, std::size_t start)
+    : text_(text), start_(start), end_(start) {
+  while (end_ < text_.size() && !is_path_separator(text_[end_])) ++end_;
+}
+
+PathComponents::Iterator& PathComponents::Iterator::operator++() {
+  *this = Iterator(text_, end_ < text_.size() ? end_ + 1 : text_.size());
+  return *this;
+}
+
+PathComponents::Iterator PathComponents::Iterator::operator++(int) {
+  Iterator before = *this;
+  ++*this;
+  return before;
+}
+
 std::optional<std::filesystem::path> path_parent(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> names = named_components(path);
   if (names.empty()) return std::nullopt;
@@ -44,17 +60,12 @@ bool path_starts_with(const std::filesystem::path& path, const std::filesystem::
 std::filesystem::path join_relative_text(const std::filesystem::path& base,
                                          std::string_view relative) {
   std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t end = relative.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = relative.size();
-    std::string_view name = relative.substr(start, end - start);
+  for (std::string_view name : PathComponents(relative)) {
     if (name == "..") {
       if (!names.empty()) names.pop_back();
     } else if (!name.empty() && name != ".") {
       names.emplace_back(name);
     }
-    start = end + 1;
   }
   std::filesystem::path joined = base;
   for (const auto& name : names) joined /= name;

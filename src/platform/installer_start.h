@@ -31,4 +31,7 @@ InstallerStart& detached_installer_start();
 // shown normally (ShellExecuteW). Fails when the shell reports that it started nothing.
 InstallerStart& shell_installer_start();
 
+// The installer start of the system the launcher runs on: one of the two above.
+InstallerStart& system_installer_start();
+
 }  // namespace veldrin::platform

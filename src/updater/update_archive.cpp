@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filesystem/paths.h"
 #include "updater/update_folder.h"
 
 namespace veldrin::updater {
@@ -24,18 +25,14 @@ struct EntryCloser {
 
 // The entry's components, or nothing when the name could leave the folder.
 std::optional<std::vector<std::string>> safe_components(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  if (name.empty() || filesystem::is_path_separator(name.front())) return std::nullopt;
   if (name.find('\0') != std::string_view::npos || name.find(':') != std::string_view::npos) {
     return std::nullopt;
   }
   std::vector<std::string> components;
-  while (!name.empty()) {
-    std::size_t end = name.find_first_of("/\\");
-    std::string_view part = name.substr(0, end);
+  for (std::string_view part : filesystem::PathComponents(name)) {
     if (part.empty() || part == "..") return std::nullopt;
     if (part != ".") components.emplace_back(part);
-    if (end == std::string_view::npos) break;
-    name.remove_prefix(end + 1);
   }
   if (components.empty()) return std::nullopt;
   return components;
@@ -60,7 +57,7 @@ Status extract_update_archive(std::span<const std::uint8_t> archive,
     const char* raw_name = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
     if (raw_name == nullptr) return fail(kNotExtracted);
     std::string_view name = raw_name;
-    bool is_folder = name.ends_with('/') || name.ends_with('\\');
+    bool is_folder = !name.empty() && filesystem::is_path_separator(name.back());
     auto components = safe_components(is_folder ? name.substr(0, name.size() - 1) : name);
     if (!components) return fail(kNotExtracted);
     std::filesystem::path target = folder;

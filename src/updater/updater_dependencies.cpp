@@ -39,7 +39,7 @@ UpdaterDependencies default_updater_dependencies() {
   dependencies.bundle_type = kUnknownBundleType;
   dependencies.trust.pem = compiled_in_extra_roots();
   dependencies.install_mode = configured_install_mode(config::kUpdateInstallMode);
-  dependencies.installer_start = &platform::detached_installer_start();
+  dependencies.installer_start = &platform::system_installer_start();
   dependencies.temp_root = temporary_folder();
   dependencies.launcher_arguments = own_arguments;
   return dependencies;

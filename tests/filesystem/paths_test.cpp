@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace veldrin::filesystem {
 namespace {
 
@@ -31,6 +34,30 @@ TEST(PathStartsWith, ComparesWholeComponents) {
   EXPECT_FALSE(path_starts_with("/a/bc", "/a/b"));
   EXPECT_FALSE(path_starts_with("/a", "/a/b"));
   EXPECT_FALSE(path_starts_with("a/b", "/a"));
+}
+
+// The callers' rules lean on where empty components appear: an update archive refuses
+// them, yet accepts a folder name with two trailing separators.
+TEST(PathComponents, SplitAtEitherSeparatorAndATrailingOneAddsNone) {
+  struct Case {
+    const char* text;
+    std::vector<std::string_view> components;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a/b\\c", {"a", "b", "c"}},
+      {"a/", {"a"}},
+      {"a//", {"a", ""}},
+      {"/a", {"", "a"}},
+      {"/", {""}},
+      {"a\\/b", {"a", "", "b"}},
+      {"./..", {".", ".."}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> components;
+    for (std::string_view component : PathComponents(c.text)) components.push_back(component);
+    EXPECT_EQ(c.components, components) << c.text;
+  }
 }
 
 TEST(JoinRelativeText, BothSeparatorsSplitAndDotsResolveLexically) {

@@ -86,7 +86,7 @@ namespace veldrin::platform {
 
 CredentialStore& system_credential_store() { return fuzz::memory_store(); }
 
-InstallerStart& detached_installer_start() {
+InstallerStart& system_installer_start() {
   static fuzz::RefusingInstallerStart start;
   return start;
 }

@@ -85,4 +85,6 @@ InstallerStart& detached_installer_start() {
   return start;
 }
 
+InstallerStart& system_installer_start() { return detached_installer_start(); }
+
 }  // namespace veldrin::platform

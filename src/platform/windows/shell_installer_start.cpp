@@ -33,4 +33,6 @@ InstallerStart& shell_installer_start() {
   return start;
 }
 
+InstallerStart& system_installer_start() { return shell_installer_start(); }
+
 }  // namespace veldrin::platform

@@ -1,4 +1,4 @@
-# Writes OUTPUT, a C++ source holding the bytes of BUNDLE (PEM files of root authorities,
+# Writes OUTPUT, a C++ source holding the bytes of BUNDLE (PEM files of authorities,
 # separated by "|", concatenated in order) as NAMESPACE::SYMBOL and NAMESPACE::SYMBOL##Size,
 # so the program trusts a fixed root set whatever the machine's store holds at run time.
 # An empty BUNDLE gives an empty set.
