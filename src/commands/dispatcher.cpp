@@ -12,12 +12,12 @@
 #include "download/download_manager.h"
 #include "game/game_launch.h"
 #include "game/game_process_manager.h"
-#include "host/tasks.h"
 #include "installation/installation_queries.h"
 #include "installation/remote_game_version.h"
 #include "platform/app_data_folder.h"
 #include "session/session_store.h"
 #include "updater/launcher_updater.h"
+#include "updater/update_commands.h"
 
 namespace veldrin::commands {
 
@@ -41,16 +41,18 @@ std::string success_text(const T& value) {
 }
 
 template <class T>
-void answer(Invocation& invocation, Result<T> result) {
-  if (!result) {
-    invocation.respond({false, to_compact_text(Json(result.error()))});
-    return;
-  }
+InvokeOutcome outcome_of(const Result<T>& result) {
+  if (!result) return {false, to_compact_text(Json(result.error()))};
   if constexpr (std::is_void_v<T>) {
-    invocation.respond({true, "null"});
+    return {true, "null"};
   } else {
-    invocation.respond({true, success_text(*result)});
+    return {true, success_text(*result)};
   }
+}
+
+template <class T>
+void answer(Invocation& invocation, Result<T> result) {
+  invocation.respond(outcome_of(result));
 }
 
 template <class T>
@@ -160,17 +162,22 @@ void run_command(Command command, Invocation& invocation) {
   }
 }
 
-// The two update commands run to their end on a background task, which answers.
-void spawn_update_command(Command command, Invocation&& invocation) {
-  host::spawn_task([command, invocation = std::move(invocation)]() mutable {
-    host::AppHandle& app = *invocation.app;
-    auto updater = state<updater::LauncherUpdater>(invocation);
-    if (command == Command::kCheckLauncherUpdate) {
-      answer(invocation, updater::check_launcher_update(app, updater));
-    } else {
-      answer(invocation, updater::install_launcher_update(app, updater));
-    }
-  });
+// The two update commands are answered from their background task, or at once when they are
+// refused; a check asked for while one runs is answered with that one's outcome. The
+// invocation itself is released here: only its responder is kept.
+void start_update_command(Command command, Invocation&& invocation) {
+  host::AppHandle& app = *invocation.app;
+  auto updater = state<updater::LauncherUpdater>(invocation);
+  auto respond = std::move(invocation.respond);
+  if (command == Command::kCheckLauncherUpdate) {
+    updater::start_update_check(app, updater,
+                                [respond](const Result<updater::LauncherUpdateCheck>& outcome) {
+                                  respond(outcome_of(outcome));
+                                });
+  } else {
+    updater::start_update_install(
+        app, updater, [respond](const Status& outcome) { respond(outcome_of(outcome)); });
+  }
 }
 
 }  // namespace
@@ -179,7 +186,7 @@ bool dispatch_command(Invocation&& invocation) {
   std::optional<Command> command = match_command(invocation.name);
   if (!command) return false;
   if (runs_as_task(*command)) {
-    spawn_update_command(*command, std::move(invocation));
+    start_update_command(*command, std::move(invocation));
   } else {
     run_command(*command, invocation);
   }

@@ -22,8 +22,9 @@ struct CredentialAddress {
 inline constexpr const char* kCredentialStoreUnavailable = "The credential store is unavailable.";
 
 // A call that fails over the held connection is made once more over a fresh one, since the
-// store may have restarted; when no fresh connection can be made it fails with
-// kCredentialStoreUnavailable.
+// store may have restarted; so is a call whose store has been replaced since the connection
+// was made (a new process answers for it, and may answer without knowing the connection).
+// When no fresh connection can be made it fails with kCredentialStoreUnavailable.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;

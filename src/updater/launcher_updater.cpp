@@ -131,27 +131,38 @@ Status install_launcher_update(host::AppHandle& app,
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater,
                                const UpdaterDependencies& dependencies) {
+  if (Status begun = begin_update_install(app, *updater); !begun) return begun;
+  return finish_update_install(app, *updater, dependencies);
+}
+
+Status begin_update_install(host::AppHandle& app, LauncherUpdater& updater) {
   Result<bool> started =
-      claim_flag(updater->mutex, updater->in_progress, kLauncherUpdaterUnavailable);
+      claim_flag(updater.mutex, updater.in_progress, kLauncherUpdaterUnavailable);
   if (!started) return fail(started.error());
   if (!*started) return fail(kUpdateInProgress);
   // Refused like the two above: no event, and the flag as it was.
   if (Status idle = require_no_game_download(app); !idle) {
-    (void)with_lock(updater->mutex, kLauncherUpdaterUnavailable,
-                    [&] { updater->in_progress = false; });
+    (void)with_lock(updater.mutex, kLauncherUpdaterUnavailable,
+                    [&] { updater.in_progress = false; });
     return idle;
   }
+  return ok();
+}
 
+Status finish_update_install(host::AppHandle& app, LauncherUpdater& updater,
+                             const UpdaterDependencies& dependencies) {
   Status outcome = download_verify_and_start(app, dependencies);
-  if (!outcome) {
-    emit_update_progress(app, failed_progress(outcome.error()));
-    (void)with_lock(updater->mutex, kLauncherUpdaterUnavailable,
-                    [&] { updater->in_progress = false; });
-    return outcome;
-  }
+  if (!outcome) return update_install_failed(app, updater, outcome.error());
   // The installer has started and will start the launcher again; this one makes way.
   app.exit(0);
   return ok();
+}
+
+Status update_install_failed(host::AppHandle& app, LauncherUpdater& updater,
+                             const std::string& sentence) {
+  emit_update_progress(app, failed_progress(sentence));
+  (void)with_lock(updater.mutex, kLauncherUpdaterUnavailable, [&] { updater.in_progress = false; });
+  return fail(sentence);
 }
 
 }  // namespace veldrin::updater

@@ -1,10 +1,12 @@
 #pragma once
 // The launcher's own update: its shared flag, the check and the install.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
@@ -22,14 +24,6 @@ inline constexpr const char* kInstallFailed =
 inline constexpr const char* kWaitForGameDownload =
     "Wait for the game download to finish before updating the launcher.";
 
-// Managed state. The flag is read and written only under the mutex.
-struct LauncherUpdater {
-  std::mutex mutex;
-  bool in_progress = false;
-};
-
-Result<bool> is_update_in_progress(LauncherUpdater& updater);
-
 // The answer of "check_launcher_update".
 struct LauncherUpdateCheck {
   std::string state;  // "CURRENT" or "AVAILABLE"
@@ -37,6 +31,19 @@ struct LauncherUpdateCheck {
   std::optional<std::string> available_version;
   std::string message;
 };
+
+// Called once with the outcome of a check a caller asked for (see update_commands.h).
+using CheckReply = std::function<void(const Result<LauncherUpdateCheck>&)>;
+
+// Managed state. Its fields are read and written only under the mutex.
+struct LauncherUpdater {
+  std::mutex mutex;
+  bool in_progress = false;  // an install runs
+  // The callers of the check that runs, each owed its outcome; empty while none runs.
+  std::vector<CheckReply> check_replies;
+};
+
+Result<bool> is_update_in_progress(LauncherUpdater& updater);
 
 // Keys in the order state, currentVersion, availableVersion (null when absent), message.
 Json to_json(const LauncherUpdateCheck& check);
@@ -66,5 +73,15 @@ Status install_launcher_update(host::AppHandle& app,
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater,
                                const UpdaterDependencies& dependencies);
+
+// The install in its halves, for a caller that answers the refusals before it starts a task.
+// begin_update_install refuses as above (no event, nothing changed) or sets the flag; then
+// finish_update_install does the rest, or update_install_failed takes the failure path (the
+// "FAILED" event, the flag cleared) with a sentence of the caller's and returns it.
+Status begin_update_install(host::AppHandle& app, LauncherUpdater& updater);
+Status finish_update_install(host::AppHandle& app, LauncherUpdater& updater,
+                             const UpdaterDependencies& dependencies);
+Status update_install_failed(host::AppHandle& app, LauncherUpdater& updater,
+                             const std::string& sentence);
 
 }  // namespace veldrin::updater

@@ -1,5 +1,7 @@
 #include "updater/update_check.h"
 
+#include <cstdint>
+
 #include "config/build_constants.h"
 #include "updater/update_manifest.h"
 #include "updater/update_url.h"
@@ -10,6 +12,9 @@ namespace {
 
 constexpr const char* kCheckFailed = "The update check failed.";
 constexpr const char* kReleaseNotFound = "No update release was found.";
+
+// The answer is held in memory to be read; a real manifest is a few KiB.
+constexpr std::uint64_t kManifestMaxBytes = std::uint64_t{1} << 20;
 
 // What one endpoint answered.
 struct EndpointAnswer {
@@ -28,6 +33,7 @@ EndpointAnswer ask_endpoint(const UpdateClient& client, const std::string& endpo
   request.trust = client.trust;
   request.follow_https_redirects = true;
   request.environment = client.environment;
+  request.max_body_bytes = kManifestMaxBytes;
 
   auto deadline = std::chrono::steady_clock::now() + client.time_limit;
   long status = 0;

@@ -43,7 +43,8 @@ Result<UpdateClient> configure_update_client(const LauncherUpdateSettings& setti
 
 // The offered update when the endpoint publishes a newer version, nothing when it answers 204
 // or an older or equal one. Fails (sentence never shown) on no answer, a refused certificate,
-// the time limit, a status outside 200-299 or a manifest without a usable entry.
+// the time limit, a status outside 200-299, an answer over 1 MiB or a manifest without a
+// usable entry.
 Result<std::optional<OfferedUpdate>> check_for_update(const UpdateClient& client);
 
 // The identification sent as "user-agent".

@@ -14,6 +14,8 @@ using veldrin::testing::ScriptedResponse;
 using veldrin::testing::send_bytes;
 using veldrin::testing::simple_response;
 
+constexpr std::size_t kOneMiB = std::size_t{1} << 20;
+
 class UpdateCheckTest : public testing::UpdateServerTest {
  protected:
   Result<LauncherUpdateCheck> check(const UpdaterDependencies& d) {
@@ -64,6 +66,9 @@ TEST_F(UpdateCheckTest, ComparesThePublishedVersionWithTheRunningOne) {
 }
 
 TEST_F(UpdateCheckTest, FailedAnswersAreUnableToCheck) {
+  // A valid manifest made larger with white space, one byte past the cap.
+  const std::string offered = manifest("0.2.0", "https://h.test/u.exe", "s");
+  const std::string too_large = offered + std::string(kOneMiB + 1 - offered.size(), ' ');
   const std::string other_platform =
       R"({"version":"0.0.1","platforms":{"linux-x86_64":{"url":"https://h.test/a","signature":"s"}}})";
   struct Case {
@@ -81,6 +86,9 @@ TEST_F(UpdateCheckTest, FailedAnswersAreUnableToCheck) {
            Case{"other platform only", simple_response(200, other_platform)},
            Case{"body cut short",
                 ScriptedResponse{http_head(200, {}, 100), {send_bytes("{\"version\"")}}},
+           Case{"over 1 MiB", simple_response(200, too_large)},
+           Case{"over 1 MiB without a length",
+                ScriptedResponse{http_head(200), {send_bytes(too_large)}}},
            Case{"redirect to http",
                 simple_response(302, "", {{"Location", "http://127.0.0.1:1/plain"}})},
        }) {
@@ -89,6 +97,14 @@ TEST_F(UpdateCheckTest, FailedAnswersAreUnableToCheck) {
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error(), "Unable to check for launcher updates.") << c.name;
   }
+}
+
+TEST_F(UpdateCheckTest, AManifestOfExactlyTheCapIsRead) {
+  const std::string offered = manifest("0.2.0", "https://h.test/u.exe", "s");
+  server.respond(simple_response(200, offered + std::string(kOneMiB - offered.size(), ' ')));
+  auto answer = check();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer->state, "AVAILABLE");
 }
 
 TEST_F(UpdateCheckTest, FollowsARedirectToHttps) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/credential_store.h"
 #include "platform/linux/glib_ref.h"
@@ -61,10 +63,30 @@ ItemPtr find_item(SecretService* service, const CredentialAddress& address, Secr
   return first;
 }
 
+// The unique name that owns the service's bus name now; nothing when none does or the bus
+// does not answer.
+std::optional<std::string> bus_name_owner(SecretService* service) {
+  GDBusProxy* proxy = G_DBUS_PROXY(service);
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      g_dbus_proxy_get_connection(proxy), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", g_dbus_proxy_get_name(proxy)),
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (reply == nullptr) return std::nullopt;
+  const gchar* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  return std::string(owner);
+}
+
 class SecretServiceCredentialStore final : public CredentialStore {
  public:
   Status open() override {
-    if (held() == nullptr && reconnect() == nullptr) return fail(kCredentialStoreUnavailable);
+    // Whether the held one still reaches the service is asked by the call that follows.
+    bool holding = false;
+    {
+      std::lock_guard lock(mutex_);
+      holding = service_ != nullptr;
+    }
+    if (!holding && reconnect() == nullptr) return fail(kCredentialStoreUnavailable);
     return ok();
   }
 
@@ -128,9 +150,11 @@ class SecretServiceCredentialStore final : public CredentialStore {
 
   // Makes the call over the held connection and, when it fails there, once more over a fresh
   // one: a keyring that restarted since knows neither the old transfer session nor its items.
+  // A held connection whose service has a new owner is dropped before the call, since the new
+  // owner may answer it without an error and without the item (a read then finds nothing).
   template <class Call>
   Outcome call_store(Call&& call) {
-    ServicePtr service = held();
+    ServicePtr service = held_while_owned();
     bool fresh = false;
     for (;;) {
       if (service == nullptr) {
@@ -146,10 +170,21 @@ class SecretServiceCredentialStore final : public CredentialStore {
     }
   }
 
-  ServicePtr held() {
-    std::lock_guard lock(mutex_);
-    return ServicePtr(service_ ? static_cast<SecretService*>(g_object_ref(service_.get()))
-                               : nullptr);
+  // The held connection while its bus name is owned by the process it connected to. The bus
+  // is asked each time: the proxy's own idea of the owner follows the bus only while a main
+  // loop of its context runs.
+  ServicePtr held_while_owned() {
+    ServicePtr service;
+    std::string owner;
+    {
+      std::lock_guard lock(mutex_);
+      if (service_ == nullptr) return service;
+      service.reset(static_cast<SecretService*>(g_object_ref(service_.get())));
+      owner = owner_;
+    }
+    std::optional<std::string> now = bus_name_owner(service.get());
+    if (!now || owner.empty() || *now != owner) service.reset();
+    return service;
   }
 
   // libsecret shares one proxy per process; dropping it first makes the next one fresh. Its
@@ -157,13 +192,18 @@ class SecretServiceCredentialStore final : public CredentialStore {
   ServicePtr reconnect() {
     secret_service_disconnect();
     ServicePtr fresh(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr));
+    // The owner the proxy resolved when it was made, which its transfer session belongs to.
+    g_autofree gchar* owner =
+        fresh ? g_dbus_proxy_get_name_owner(G_DBUS_PROXY(fresh.get())) : nullptr;
     std::lock_guard lock(mutex_);
     service_.reset(fresh ? static_cast<SecretService*>(g_object_ref(fresh.get())) : nullptr);
+    owner_ = owner != nullptr ? owner : "";
     return fresh;
   }
 
   std::mutex mutex_;
   ServicePtr service_;  // the connection of the last successful connect
+  std::string owner_;   // the unique bus name that service_ reached; empty when unknown
 };
 
 }  // namespace
