@@ -3,6 +3,7 @@
 import { messageOf } from "../api/api-error";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import { commandFailure } from "../desktop/command-failure";
+import { coalesce } from "../stores/coalesce";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import type { GameService } from "./game-service";
 import { FINAL_STATES } from "./game-rules";
@@ -38,6 +39,9 @@ export interface GameState {
 
 export const NO_BUILD = "A published game build is not currently available.";
 export const PROCESS_ENDED = "The game process ended unexpectedly.";
+// Reports can come far faster than anyone reads them; the page shows the newest at most this
+// often, and a final state at once.
+export const PROGRESS_DRAW_MS = 100;
 
 export interface GameStoreDeps {
   service: GameService;
@@ -95,8 +99,16 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       }
     };
 
+    const draw = coalesce(
+      (payload: GameDownloadProgress) =>
+        update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) }),
+      PROGRESS_DRAW_MS,
+      (payload) => FINAL_STATES.has(payload.state),
+    );
+
+    // Every report counts for the events and the re-query; only the drawing is thinned.
     const onProgress = (payload: GameDownloadProgress) => {
-      update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) });
+      draw(payload);
       const key = `${payload.operation}:${payload.state}`;
       if (key !== lastProgressKey) {
         lastProgressKey = key;
