@@ -39,8 +39,8 @@ export interface GameState {
 
 export const NO_BUILD = "A published game build is not currently available.";
 export const PROCESS_ENDED = "The game process ended unexpectedly.";
-// Reports can come far faster than anyone reads them; the page shows the newest at most this
-// often, and a final state at once.
+// Reports can come far faster than anyone reads them; within one state the page shows the
+// newest at most this often.
 export const PROGRESS_DRAW_MS = 100;
 
 export interface GameStoreDeps {
@@ -99,17 +99,23 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       }
     };
 
+    // A new state (and so a final one) is drawn at once, so every state the operation passes
+    // through is shown; within one state only the newest figures, at most every interval.
+    const stateKey = (payload: GameDownloadProgress) => `${payload.operation}:${payload.state}`;
+    let drawnKey: string | null = null;
     const draw = coalesce(
-      (payload: GameDownloadProgress) =>
-        update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) }),
+      (payload: GameDownloadProgress) => {
+        drawnKey = stateKey(payload);
+        update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) });
+      },
       PROGRESS_DRAW_MS,
-      (payload) => FINAL_STATES.has(payload.state),
+      (payload) => FINAL_STATES.has(payload.state) || stateKey(payload) !== drawnKey,
     );
 
     // Every report counts for the events and the re-query; only the drawing is thinned.
     const onProgress = (payload: GameDownloadProgress) => {
       draw(payload);
-      const key = `${payload.operation}:${payload.state}`;
+      const key = stateKey(payload);
       if (key !== lastProgressKey) {
         lastProgressKey = key;
         if (payload.state === "DOWNLOADING") tracker.download("DOWNLOAD_STARTED", version());

@@ -73,19 +73,22 @@ describe("progress drawing", () => {
     const h = await started();
     h.deliver(report("DOWNLOADING", 1));
     h.deliver(report("DOWNLOADING", 2));
-    h.deliver(report("VERIFYING", 3));
+    h.deliver(report("DOWNLOADING", 3));
     h.deliver(report(final, 4));
     expect(h.store.getState().progress).toMatchObject({ state: final, bytesDownloaded: 4 });
     await vi.advanceTimersByTimeAsync(10 * PROGRESS_DRAW_MS);
-    expect(h.drawn.map((p) => p.state)).toEqual(["DOWNLOADING", final]);
+    expect(h.drawn.map((p) => `${p.state} ${p.bytesDownloaded}`)).toEqual(["DOWNLOADING 1", `${final} 4`]);
   });
 
-  it("a change of state waits at most one interval", async () => {
+  it("draws each new state at once, however short", async () => {
     const h = await started();
-    h.deliver(report("DOWNLOADING", 1));
-    h.deliver(report("PAUSED", 1));
-    expect(h.store.getState().progress?.state).toBe("DOWNLOADING");
+    for (const state of ["DOWNLOADING", "PAUSED", "DOWNLOADING", "VERIFYING", "INSTALLING"]) {
+      h.deliver(report(state, 1));
+      expect(h.store.getState().progress?.state).toBe(state);
+    }
+    h.deliver(report("INSTALLING", 2));
+    expect(h.store.getState().progress?.bytesDownloaded).toBe(1);
     await vi.advanceTimersByTimeAsync(PROGRESS_DRAW_MS);
-    expect(h.store.getState().progress?.state).toBe("PAUSED");
+    expect(h.store.getState().progress?.bytesDownloaded).toBe(2);
   });
 });

@@ -1,7 +1,7 @@
 // Passes values on at most once per interval, always the newest one; a value the caller marks
-// as final passes at once and drops whatever was waiting, so it is never overwritten by an
+// as urgent passes at once and drops whatever was waiting, so it is never overwritten by an
 // older one.
-export function coalesce<T>(apply: (value: T) => void, intervalMs: number, isFinal: (value: T) => boolean) {
+export function coalesce<T>(apply: (value: T) => void, intervalMs: number, urgent: (value: T) => boolean) {
   let last = Number.NEGATIVE_INFINITY;
   let waiting: { value: T } | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
@@ -19,7 +19,7 @@ export function coalesce<T>(apply: (value: T) => void, intervalMs: number, isFin
   };
 
   return (value: T) => {
-    if (isFinal(value)) {
+    if (urgent(value)) {
       if (timer !== null) clearTimeout(timer);
       timer = null;
       waiting = null;
