@@ -6,6 +6,7 @@
 //                  once the sign-in form is drawn (needs a build with the web API's address,
 //                  the API running and no saved session)
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -96,6 +97,8 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer ap
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the launcher's own main does.
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
   veldrin::install_fatal_terminate_handler();
   veldrin::host::AppBuilder builder = veldrin::app::make_launcher_builder(false);

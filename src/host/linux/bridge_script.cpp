@@ -122,17 +122,18 @@ const std::string& bridge_script() {
   return script;
 }
 
-std::string event_delivery_script(
-    std::string_view event, std::string_view payload_json,
+const std::string& event_delivery_body() {
+  static const std::string body =
+      "window.__VELDRIN_HOST__&&window.__VELDRIN_HOST__.__deliver(event,payload,"
+      "JSON.parse(targets));";
+  return body;
+}
+
+std::string event_delivery_targets(
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets) {
   Json pairs = Json::array();
   for (const auto& [id, handler] : targets) pairs.push_back(Json::array({id, handler}));
-  // Event name and payload travel as JSON string literals, so no payload text is ever run.
-  auto literal = [](std::string_view text) {
-    return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
-  return "window.__VELDRIN_HOST__&&window.__VELDRIN_HOST__.__deliver(" + literal(event) + "," +
-         literal(payload_json) + "," + pairs.dump() + ");";
+  return pairs.dump();
 }
 
 }  // namespace veldrin::host::gtk

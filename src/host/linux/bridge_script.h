@@ -23,9 +23,11 @@ inline constexpr const char* kBridgeMessageHandler = "veldrinHost";
 
 const std::string& bridge_script();
 
-// One event to its listeners: (listener id, callback handler) pairs.
-std::string event_delivery_script(
-    std::string_view event, std::string_view payload_json,
+// Events reach the page through one fixed function body, called with the arguments `event`
+// (its name), `payload` (its JSON text) and `targets` (the JSON text of the listeners'
+// [id, handler] pairs): the engine compiles it once, and no payload text is ever run.
+const std::string& event_delivery_body();
+std::string event_delivery_targets(
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets);
 
 }  // namespace veldrin::host::gtk

@@ -199,11 +199,7 @@ void GtkApp::deliver_event(const std::string& event, const std::string& payload_
     if (listener.event == event) targets.emplace_back(listener.id, listener.handler);
   }
   if (targets.empty()) return;
-  std::string script = event_delivery_script(event, payload_json, targets);
-  // Fire and forget: a delivery that fails is dropped.
-  webkit_web_view_evaluate_javascript(web_view(), script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  deliver_to_page(web_view(), event, payload_json, targets);
 }
 
 void GtkApp::exit(int status) {

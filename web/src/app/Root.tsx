@@ -1,27 +1,13 @@
-import { useState } from "preact/hooks";
 import { SessionGate } from "../session/SessionGate";
 import { StartupScreen } from "../startup/StartupScreen";
 import { useStore } from "../stores/use-store";
-import { CssTransition } from "../theme/CssTransition";
 import { useServices } from "./services";
 
-const STARTUP_LEAVE_MS = 120;
-
-// The start-up checklist first; once it has left completely, the session gate for the rest of
-// the page's life.
+// The start-up checklist first; from the switch on, the session gate for the rest of the
+// page's life. The switch already waits its fixed time, so the checklist gives way in the
+// same frame rather than fading on top of it.
 export function Root() {
   const { startup } = useServices();
   const phase = useStore(startup, (state) => state.phase);
-  const [startupGone, setStartupGone] = useState(false);
-  if (startupGone) return <SessionGate />;
-  return (
-    <CssTransition
-      in={phase === "startup"}
-      duration={STARTUP_LEAVE_MS}
-      classNames="screen-fade"
-      onExited={() => setStartupGone(true)}
-    >
-      <StartupScreen />
-    </CssTransition>
-  );
+  return phase === "startup" ? <StartupScreen /> : <SessionGate />;
 }

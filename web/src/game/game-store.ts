@@ -3,6 +3,7 @@
 import { messageOf } from "../api/api-error";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import { commandFailure } from "../desktop/command-failure";
+import { coalesce } from "../stores/coalesce";
 import { createPageStore, type PageStore } from "../stores/page-store";
 import type { GameService } from "./game-service";
 import { FINAL_STATES } from "./game-rules";
@@ -38,6 +39,9 @@ export interface GameState {
 
 export const NO_BUILD = "A published game build is not currently available.";
 export const PROCESS_ENDED = "The game process ended unexpectedly.";
+// Reports can come far faster than anyone reads them; within one state the page shows the
+// newest at most this often.
+export const PROGRESS_DRAW_MS = 100;
 
 export interface GameStoreDeps {
   service: GameService;
@@ -95,9 +99,23 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       }
     };
 
+    // A new state (and so a final one) is drawn at once, so every state the operation passes
+    // through is shown; within one state only the newest figures, at most every interval.
+    const stateKey = (payload: GameDownloadProgress) => `${payload.operation}:${payload.state}`;
+    let drawnKey: string | null = null;
+    const draw = coalesce(
+      (payload: GameDownloadProgress) => {
+        drawnKey = stateKey(payload);
+        update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) });
+      },
+      PROGRESS_DRAW_MS,
+      (payload) => FINAL_STATES.has(payload.state) || stateKey(payload) !== drawnKey,
+    );
+
+    // Every report counts for the events and the re-query; only the drawing is thinned.
     const onProgress = (payload: GameDownloadProgress) => {
-      update({ progress: payload, error: payload.error ?? null, installation: withState(payload.state) });
-      const key = `${payload.operation}:${payload.state}`;
+      draw(payload);
+      const key = stateKey(payload);
       if (key !== lastProgressKey) {
         lastProgressKey = key;
         if (payload.state === "DOWNLOADING") tracker.download("DOWNLOAD_STARTED", version());

@@ -26,8 +26,7 @@ import {
   stateLabel,
   statusText,
 } from "../game/game-rules";
-import type { GameState } from "../game/game-store";
-import { useStore } from "../stores/use-store";
+import { shallowEqual, useStore } from "../stores/use-store";
 
 function InfoRow({ icon: Icon, label, value }: { icon: LucideIcon; label: string; value: string }) {
   return (
@@ -62,21 +61,38 @@ function Button(props: {
   );
 }
 
-function Actions({ state, shown }: { state: GameState; shown: string }) {
+type GameStore = ReturnType<typeof useServices>["game"];
+
+// What the action buttons read; the page draws them again only when one of these changes.
+function Actions({ store }: { store: GameStore }) {
+  const view = useStore(
+    store,
+    (state) => ({
+      shown: shownState(state.progress, state.installation),
+      loading: state.loading,
+      launching: state.launching,
+      validating: state.validating,
+      repairRequired: state.health?.state === "REPAIR_REQUIRED",
+      noBuild: state.game === null,
+      repairRefused: state.repairRefused,
+    }),
+    shallowEqual,
+  );
+  const state = store.getState();
   const cancel = (
     <Button kind="secondary" icon={X} onClick={state.cancel}>
       Cancel
     </Button>
   );
-  const noBuild = state.game === null;
+  const noBuild = view.noBuild;
   // A refused repair leaves a fresh install as the way out; the new install's record replaces
   // the old one.
-  const installInstead = state.repairRefused && (
+  const installInstead = view.repairRefused && (
     <Button kind="secondary" wide icon={Download} disabled={noBuild} onClick={state.chooseAndInstall}>
       Choose location &amp; install
     </Button>
   );
-  switch (actionCase(shown, state.loading)) {
+  switch (actionCase(view.shown, view.loading)) {
     case "loading":
       return (
         <p class="game-note">
@@ -115,14 +131,14 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
             kind="primary"
             wide
             icon={Play}
-            busy={state.launching}
-            disabled={state.launching || state.health?.state === "REPAIR_REQUIRED"}
+            busy={view.launching}
+            disabled={view.launching || view.repairRequired}
             onClick={state.launch}
           >
-            {state.launching ? "Starting Veldrin…" : "Play Veldrin"}
+            {view.launching ? "Starting Veldrin…" : "Play Veldrin"}
           </Button>
           <div class="game-action-row">
-            <Button kind="secondary" icon={ShieldCheck} busy={state.validating} disabled={state.validating} onClick={state.validate}>
+            <Button kind="secondary" icon={ShieldCheck} busy={view.validating} disabled={view.validating} onClick={state.validate}>
               Verify
             </Button>
             <Button kind="secondary" icon={Wrench} disabled={noBuild} onClick={state.repair}>
@@ -152,67 +168,100 @@ function Actions({ state, shown }: { state: GameState; shown: string }) {
   }
 }
 
+// The state, its sentence and the progress bar: the only part a progress report redraws, and
+// only with the text it shows.
+function Status({ store }: { store: GameStore }) {
+  const view = useStore(
+    store,
+    (state) => {
+      const shown = shownState(state.progress, state.installation);
+      const progress = state.progress;
+      const showsBar = isRunning(shown) && progress !== null;
+      const downloading = showsBar && progress.state === "DOWNLOADING";
+      const percent = progress === null ? 0 : (percentage(progress.bytesDownloaded, progress.totalBytes) ?? 0);
+      return {
+        label: stateLabel(shown),
+        text: statusText(state, shown),
+        showsBar,
+        line: downloading ? `${percent}% downloaded` : stateLabel(shown),
+        sizes: downloading ? `${formatSize(progress.bytesDownloaded)} / ${formatSize(progress.totalBytes)}` : null,
+        percent,
+      };
+    },
+    shallowEqual,
+  );
+  return (
+    <div class="game-status">
+      <p class="eyebrow">Installation status</p>
+      <h2 class="game-state-label">{view.label}</h2>
+      <p class="game-status-text">{view.text}</p>
+      {view.showsBar && (
+        <div class="game-progress">
+          <div class="game-progress-line">
+            <span>{view.line}</span>
+            {view.sizes !== null && <span>{view.sizes}</span>}
+          </div>
+          <div class="game-track">
+            <div class="game-fill" style={{ width: `${view.percent}%` }} />
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function Details({ store }: { store: GameStore }) {
+  const view = useStore(
+    store,
+    (state) => ({
+      build: state.game !== null ? `Build ${state.game.version}` : "Build information unavailable",
+      path: state.installation?.installPath ?? "Choose a folder when installing",
+      space: spaceText(state),
+      health: healthText(state),
+      error: state.error,
+    }),
+    shallowEqual,
+  );
+  return (
+    <>
+      <div class="game-build">
+        <div class="brand-tile game-tile">
+          <Gamepad2 size={22} />
+        </div>
+        <div>
+          <div class="game-build-name">Veldrin</div>
+          <div class="game-build-version">{view.build}</div>
+        </div>
+      </div>
+      <InfoRow icon={FolderOpen} label="Installation location" value={view.path} />
+      <InfoRow icon={HardDrive} label="Required / available space" value={view.space} />
+      <InfoRow icon={ShieldCheck} label="Health check" value={view.health} />
+      {view.error !== null && (
+        <div class="alert-box" role="alert">
+          {view.error}
+        </div>
+      )}
+    </>
+  );
+}
+
 export function GamePage() {
   const { game } = useServices();
-  const state = useStore(game, (current) => current);
+  const shown = useStore(game, (state) => shownState(state.progress, state.installation));
   useEffect(() => {
     void game.getState().initialize();
   }, [game]);
-  const shown = shownState(state.progress, state.installation);
-  const progress = state.progress;
-  const percent = progress === null ? 0 : (percentage(progress.bytesDownloaded, progress.totalBytes) ?? 0);
 
   return (
     <div class="game-page" data-shown-state={shown}>
       <p class="eyebrow">Game library</p>
       <h1 class="page-title">Veldrin</h1>
       <section class="glass game-card">
-        <div class="game-status">
-          <p class="eyebrow">Installation status</p>
-          <h2 class="game-state-label">{stateLabel(shown)}</h2>
-          <p class="game-status-text">{statusText(state, shown)}</p>
-          {isRunning(shown) && progress !== null && (
-            <div class="game-progress">
-              <div class="game-progress-line">
-                <span>{progress.state === "DOWNLOADING" ? `${percent}% downloaded` : stateLabel(shown)}</span>
-                {progress.state === "DOWNLOADING" && (
-                  <span>
-                    {formatSize(progress.bytesDownloaded)} / {formatSize(progress.totalBytes)}
-                  </span>
-                )}
-              </div>
-              <div class="game-track">
-                <div class="game-fill" style={{ width: `${percent}%` }} />
-              </div>
-            </div>
-          )}
-        </div>
+        <Status store={game} />
         <div class="game-actions">
-          <div class="game-build">
-            <div class="brand-tile game-tile">
-              <Gamepad2 size={22} />
-            </div>
-            <div>
-              <div class="game-build-name">Veldrin</div>
-              <div class="game-build-version">
-                {state.game !== null ? `Build ${state.game.version}` : "Build information unavailable"}
-              </div>
-            </div>
-          </div>
-          <InfoRow
-            icon={FolderOpen}
-            label="Installation location"
-            value={state.installation?.installPath ?? "Choose a folder when installing"}
-          />
-          <InfoRow icon={HardDrive} label="Required / available space" value={spaceText(state)} />
-          <InfoRow icon={ShieldCheck} label="Health check" value={healthText(state)} />
-          {state.error !== null && (
-            <div class="alert-box" role="alert">
-              {state.error}
-            </div>
-          )}
+          <Details store={game} />
           <div class="game-actions-bottom">
-            <Actions state={state} shown={shown} />
+            <Actions store={game} />
           </div>
         </div>
       </section>

@@ -1,12 +1,35 @@
 // Reads a page store from a view and draws the view again when the selected part changes.
-import { useEffect, useState } from "preact/hooks";
+// A selector that builds a new object each time passes `shallowEqual`, so the view is drawn
+// again only when one of the fields it shows changed.
+import { useEffect, useRef, useState } from "preact/hooks";
 import type { StoreApi } from "zustand/vanilla";
 
-export function useStore<S, T>(store: StoreApi<S>, select: (state: S) => T): T {
+export function shallowEqual<T>(a: T, b: T): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  const keys = Object.keys(a) as (keyof T)[];
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => Object.prototype.hasOwnProperty.call(b, key) && Object.is(a[key], b[key]));
+}
+
+export function useStore<S, T>(
+  store: StoreApi<S>,
+  select: (state: S) => T,
+  equal: (a: T, b: T) => boolean = Object.is,
+): T {
   const [selected, setSelected] = useState(() => select(store.getState()));
+  const shown = useRef(selected);
+  shown.current = selected;
   useEffect(() => {
-    setSelected(select(store.getState()));
-    return store.subscribe((state) => setSelected(select(state)));
+    const take = (state: S) => {
+      const next = select(state);
+      if (!equal(shown.current, next)) {
+        shown.current = next;
+        setSelected(() => next);
+      }
+    };
+    take(store.getState());
+    return store.subscribe(take);
   }, [store]);
   return selected;
 }
