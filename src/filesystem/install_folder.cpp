@@ -43,14 +43,6 @@ Status prepare_install_folder(const fs::path& folder) {
   return ok();
 }
 
-fs::path temporary_names_folder(const fs::path& folder) {
-  std::optional<fs::path> parent = path_parent(folder);
-  if (!parent) return folder;
-  std::optional<bool> mounted = platform::is_mount_point(folder);
-  if (mounted && *mounted) return folder;
-  return *parent;
-}
-
 Status create_staging_folder(const fs::path& staging) {
   std::error_code error;
   if (std::optional<fs::path> parent = path_parent(staging)) {

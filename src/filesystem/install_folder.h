@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "filesystem/temporary_names_folder.h"
 
 namespace veldrin::filesystem {
 
@@ -27,10 +28,6 @@ Result<std::filesystem::path> validate_install_location(std::string_view text);
 // Creates a missing folder (and missing parents); an existing one must be a readable,
 // empty folder and is left unchanged.
 Status prepare_install_folder(const std::filesystem::path& folder);
-
-// Where the temporary names of a run on folder go: its parent, or the folder itself when it
-// has no parent or is a mount point (so the space check and the moves stay on one volume).
-std::filesystem::path temporary_names_folder(const std::filesystem::path& folder);
 
 // Creates the staging folder's missing parents and then the folder itself, exclusively: a
 // folder that already exists is not this run's and fails with "Game files could not be
