@@ -1,14 +1,14 @@
 #include "download/archive_download.h"
 
 #include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "common/locked.h"
 #include "download/download_progress.h"
+#include "download/progress_pacer.h"
+#include "platform/file.h"
 
 namespace veldrin::download {
 
@@ -16,10 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPausedWake{200};
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// So the chunk a pause held is always reported when the run resumes.
+static_assert(kPausedWake >= kProgressTimeStep);
 
 enum class Flags { kCancelled, kPaused, kClear };
 
@@ -36,7 +34,7 @@ class ArchiveTransfer {
     platform::HttpsCallbacks callbacks;
     callbacks.on_head = [this](const platform::HttpsHead& head) { return on_head(head); };
     callbacks.on_chunk = [this](std::span<const std::uint8_t> chunk) { return on_chunk(chunk); };
-    callbacks.keep_going = [this] { return !cancel_requested(); };
+    callbacks.keep_going = [this] { return check_cancel(*run_.manager).has_value(); };
 
     switch (platform::https_get(request, callbacks).end) {
       case platform::HttpsEnd::kComplete:
@@ -56,10 +54,10 @@ class ArchiveTransfer {
         if (Status checked = wait_while_paused(); !checked) return checked;
         return fail(kDownloadInterrupted);
     }
-    if (!file_) return fail(kDownloadNotSaved);
-    std::FILE* file = file_.release();
-    bool flushed = std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !flushed) return fail(kDownloadNotSaved);
+    if (pacer_.holding()) report_count(Clock::now());
+    // Every chunk went to the file as it came, so the close is the flush: a lost write shows
+    // here at the latest.
+    if (!file_ || !file_->close_checked()) return fail(kDownloadNotSaved);
     if (count_ != run_.release.size) return fail(kArchiveSizeMismatch);
     return ok();
   }
@@ -67,25 +65,29 @@ class ArchiveTransfer {
  private:
   bool on_head(const platform::HttpsHead& head) {
     if (head.status < 200 || head.status > 299) return stop(kDownloadServiceError);
-    // "x": created anew, never an existing file; "e": not inherited by a started game.
-    file_.reset(std::fopen(path_.c_str(), "wbxe"));
+    // Created anew, never an existing file or a link, and never inherited by a started game.
+    std::optional<platform::ParentFolder> parent = platform::open_parent_folder(path_);
+    if (parent) file_ = platform::create_file_at(parent->folder.get(), parent->name, 0666);
     if (!file_) return stop(kDownloadNotSaved);
     created_ = true;
     start_ = Clock::now();
+    pacer_ = ProgressPacer(run_.release.size, start_);
     return true;
   }
 
   bool on_chunk(std::span<const std::uint8_t> chunk) {
     if (Status checked = wait_while_paused(); !checked) return stop(checked.error());
     if (chunk.size() > run_.release.size - count_) return stop(kArchiveLargerThanPublished);
-    if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size()) {
-      return stop(kDownloadNotSaved);
-    }
+    if (!platform::write_all(file_->get(), std::as_bytes(chunk))) return stop(kDownloadNotSaved);
     digest_.add(chunk);
     count_ += chunk.size();
-    std::uint64_t speed = average_speed(count_, Clock::now() - start_);
-    report("DOWNLOADING", speed, seconds_left(run_.release.size, count_, speed), std::nullopt);
+    if (Clock::time_point now = Clock::now(); pacer_.due(count_, now)) report_count(now);
     return true;
+  }
+
+  void report_count(Clock::time_point now) {
+    std::uint64_t speed = average_speed(count_, now - start_);
+    report("DOWNLOADING", speed, seconds_left(run_.release.size, count_, speed), std::nullopt);
   }
 
   // The chunk-boundary check: a cancel ends the transfer; a pause holds it (the connection
@@ -105,16 +107,15 @@ class ArchiveTransfer {
     }
   }
 
-  bool cancel_requested() {
-    Result<bool> cancelled = with_lock(run_.manager->mutex, kDownloadManagerUnavailable,
-                                       [&] { return run_.manager->cancel_requested; });
-    return !cancelled || *cancelled;
-  }
-
-  void report(std::string_view state, std::uint64_t speed, std::optional<std::uint64_t> eta,
-              std::optional<std::string_view> message) {
-    emit_progress(*run_.app, new_progress(run_.operation, state, count_, run_.release.size, speed,
-                                          eta, message, std::nullopt));
+  void report(const char* state, std::uint64_t speed, std::optional<std::uint64_t> eta,
+              std::optional<std::string> message) {
+    emit_progress(*run_.app, {.operation = operation_text(run_.operation),
+                              .state = state,
+                              .bytes_downloaded = count_,
+                              .total_bytes = run_.release.size,
+                              .bytes_per_second = speed,
+                              .eta_seconds = eta,
+                              .message = std::move(message)});
   }
 
   bool stop(std::string sentence) {
@@ -126,9 +127,10 @@ class ArchiveTransfer {
   const std::filesystem::path& path_;
   bool& created_;
   StreamedDigest& digest_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::optional<platform::FileDescriptor> file_;
   std::uint64_t count_ = 0;
   Clock::time_point start_ = Clock::now();
+  ProgressPacer pacer_{0, start_};
   std::optional<std::string> failure_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The transfer step of a run: the release archive streamed over HTTPS into a new download
-// file, with a DOWNLOADING report per chunk and the pause and cancel checks at each chunk
-// boundary. Blocks the task's thread.
+// file, with DOWNLOADING reports at the pacer's cadence (progress_pacer.h) and the pause and
+// cancel checks at each chunk boundary. Blocks the task's thread.
 
 #include <filesystem>
 

@@ -110,12 +110,4 @@ Result<bool> is_download_active(DownloadManager& manager) {
   return with_lock(manager.mutex, kDownloadManagerUnavailable, [&] { return manager.active; });
 }
 
-Status check_cancel(DownloadManager& manager) {
-  Result<bool> cancelled = with_lock(manager.mutex, kDownloadManagerUnavailable,
-                                     [&] { return manager.cancel_requested; });
-  if (!cancelled) return fail(cancelled.error());
-  if (*cancelled) return fail(kInstallCancelled);
-  return ok();
-}
-
 }  // namespace veldrin::download

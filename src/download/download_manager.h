@@ -52,7 +52,4 @@ Status cancel_download(DownloadManager& manager);  // also clears a pause
 // Whether a run is active (also while paused).
 Result<bool> is_download_active(DownloadManager& manager);
 
-// Fails with "INSTALL_CANCELLED" once a cancel was asked; does not look at the pause.
-Status check_cancel(DownloadManager& manager);
-
 }  // namespace veldrin::download

@@ -18,24 +18,6 @@ Json to_json(const GameDownloadProgress& progress) {
   return json;
 }
 
-GameDownloadProgress new_progress(DownloadOperation operation, std::string_view state,
-                                  std::uint64_t bytes_downloaded, std::uint64_t total_bytes,
-                                  std::uint64_t bytes_per_second,
-                                  std::optional<std::uint64_t> eta_seconds,
-                                  std::optional<std::string_view> message,
-                                  std::optional<std::string> error) {
-  GameDownloadProgress progress;
-  progress.operation = operation_text(operation);
-  progress.state = std::string(state);
-  progress.bytes_downloaded = bytes_downloaded;
-  progress.total_bytes = total_bytes;
-  progress.bytes_per_second = bytes_per_second;
-  progress.eta_seconds = eta_seconds;
-  if (message) progress.message = std::string(*message);
-  progress.error = std::move(error);
-  return progress;
-}
-
 void emit_progress(host::AppHandle& app, const GameDownloadProgress& progress) {
   app.emit(kGameDownloadProgressEvent, to_compact_text(to_json(progress)));
 }

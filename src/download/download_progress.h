@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/json.h"
 #include "download/download_run.h"
@@ -16,26 +15,20 @@ namespace veldrin::download {
 inline constexpr const char* kGameDownloadProgressEvent = "game-download-progress";
 
 // The eight keys in this order: operation, state, bytesDownloaded, totalBytes,
-// bytesPerSecond, etaSeconds, message, error; absent values are written as null.
+// bytesPerSecond, etaSeconds, message, error; absent values are written as null. Built with
+// designated initializers: a report names the fields it sets, the rest are 0 or absent.
 struct GameDownloadProgress {
   std::string operation;  // "INSTALL" or "REPAIR"
   std::string state;
   std::uint64_t bytes_downloaded = 0;
   std::uint64_t total_bytes = 0;
   std::uint64_t bytes_per_second = 0;
-  std::optional<std::uint64_t> eta_seconds;
-  std::optional<std::string> message;
-  std::optional<std::string> error;
+  std::optional<std::uint64_t> eta_seconds{};
+  std::optional<std::string> message{};
+  std::optional<std::string> error{};
 };
 
 Json to_json(const GameDownloadProgress& progress);
-
-GameDownloadProgress new_progress(DownloadOperation operation, std::string_view state,
-                                  std::uint64_t bytes_downloaded, std::uint64_t total_bytes,
-                                  std::uint64_t bytes_per_second,
-                                  std::optional<std::uint64_t> eta_seconds,
-                                  std::optional<std::string_view> message,
-                                  std::optional<std::string> error);
 
 // Sends the payload to every listener; a failed delivery is dropped.
 void emit_progress(host::AppHandle& app, const GameDownloadProgress& progress);

@@ -1,6 +1,7 @@
 #pragma once
-// What one game download or repair run is made of: the manager's shared flags, the kind of
-// run, what the run reaches outside itself, and what begin_operation hands to the task.
+// What one game download or repair run is made of: the manager's shared flags and the task's
+// cancel check on them, the kind of run, what the run reaches outside itself, and what
+// begin_operation hands to the task.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/result.h"
 #include "host/app_handle.h"
 #include "installation/remote_game_version.h"
 #include "platform/https_client.h"
@@ -26,6 +28,10 @@ struct DownloadManager {
   bool cancel_requested = false;
   bool active = false;  // from admission until the task has sent its final report
 };
+
+// Fails with "INSTALL_CANCELLED" once a cancel was asked, or "Download manager is
+// unavailable."; does not look at the pause. The task's check points call it.
+Status check_cancel(DownloadManager& manager);
 
 enum class DownloadOperation { kInstall, kRepair };
 

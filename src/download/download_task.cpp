@@ -8,7 +8,6 @@
 #include "common/locked.h"
 #include "download/activation.h"
 #include "download/archive_download.h"
-#include "download/download_manager.h"
 #include "download/download_progress.h"
 #include "download/streamed_digest.h"
 #include "download/temporary_names.h"
@@ -61,8 +60,10 @@ class GameDownload {
       report("CANCELLED", 0, std::string(operation_word(run_.operation)) + " cancelled.");
     } else {
       delete_download_file();
-      emit_progress(*run_.app, new_progress(run_.operation, "FAILED", 0, size, 0, std::nullopt,
-                                            std::nullopt, std::move(inner).error()));
+      emit_progress(*run_.app, {.operation = operation_text(run_.operation),
+                                .state = "FAILED",
+                                .total_bytes = size,
+                                .error = std::move(inner).error()});
     }
     // Only after the final report, so a start racing it may still find the run active.
     (void)with_lock(run_.manager->mutex, kDownloadManagerUnavailable, [&] {
@@ -154,9 +155,12 @@ class GameDownload {
     if (file_created_) remove_quietly(download_file_);
   }
 
-  void report(std::string_view state, std::uint64_t count, std::optional<std::string> message) {
-    emit_progress(*run_.app, new_progress(run_.operation, state, count, run_.release.size, 0,
-                                          std::nullopt, message, std::nullopt));
+  void report(const char* state, std::uint64_t count, std::optional<std::string> message) {
+    emit_progress(*run_.app, {.operation = operation_text(run_.operation),
+                              .state = state,
+                              .bytes_downloaded = count,
+                              .total_bytes = run_.release.size,
+                              .message = std::move(message)});
   }
 
   DownloadRun& run_;

@@ -11,7 +11,6 @@
 
 #include "filesystem/check_point.h"
 #include "filesystem/digest.h"
-#include "filesystem/file_descriptor.h"
 #include "filesystem/paths.h"
 #include "filesystem/zip_raw_names.h"
 #include "platform/file.h"
@@ -19,6 +18,7 @@
 namespace veldrin::filesystem {
 
 namespace fs = std::filesystem;
+using platform::FileDescriptor;
 
 namespace {
 

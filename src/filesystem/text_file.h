@@ -1,6 +1,6 @@
 #pragma once
 // Whole-file reads and durable replacing writes for the launcher's own small files (the
-// record and the marker). Any thread.
+// record and the marker), through the platform's file door. Any thread.
 
 #include <filesystem>
 #include <optional>

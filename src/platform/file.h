@@ -1,16 +1,20 @@
 #pragma once
 // Descriptor-based file work: the one way components open, read, write, create, rename and
-// flush files. Work below a folder goes relative to that folder's descriptor, with the last
-// component never followed when it is a link, so a link put in place of a checked folder is
-// refused instead of leading the writes elsewhere. Every descriptor is opened close-on-exec,
-// so a game started meanwhile never inherits it. Any thread; blocking.
+// flush files. std::filesystem serves for names and status (joining paths, existence, types,
+// listing and removing trees); the bytes of a file go through here. Work below a folder goes
+// relative to that folder's descriptor, with the last component never followed when it is a link,
+// so a link put in place of a checked folder is refused instead of leading the writes elsewhere.
+// Every descriptor is opened close-on-exec, so a game started meanwhile never inherits it. Any
+// thread; blocking.
 //
 // Nothing here has a sentence of its own: a failure is false or nothing, and each caller
 // gives its component's sentence (for the game files "Game files could not be installed.").
 // A name below a folder is one component: a name holding a separator, "." or ".." is refused.
 //
-// On Windows only the owner, opening for reading, the reads, the writes, the size and the
-// data flushes are there today; every other call refuses (no Windows component uses them yet).
+// On Windows the owner, opening for reading, open_parent_folder, create_file_at,
+// remove_file_at, rename_replace_at, the reads, the writes, the size and the flushes are there
+// today; every other call refuses (no Windows component uses them yet). There a name below a
+// folder holds no backslash or colon either, and a folder stays where it is while open.
 
 #include <cstddef>
 #include <cstdint>

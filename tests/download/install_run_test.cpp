@@ -436,9 +436,12 @@ TEST_F(InstallRun, FlagCommandsAndTheSpaceRuleOutsideARun) {
 }
 
 TEST(DownloadProgress, PayloadAndSpeed) {
-  GameDownloadProgress paused =
-      new_progress(DownloadOperation::kInstall, "PAUSED", 524288, 1048576, 131072, std::nullopt,
-                   "Download paused.", std::nullopt);
+  GameDownloadProgress paused{.operation = operation_text(DownloadOperation::kInstall),
+                              .state = "PAUSED",
+                              .bytes_downloaded = 524288,
+                              .total_bytes = 1048576,
+                              .bytes_per_second = 131072,
+                              .message = "Download paused."};
   EXPECT_EQ(to_compact_text(to_json(paused)),
             R"({"operation":"INSTALL","state":"PAUSED","bytesDownloaded":524288,)"
             R"("totalBytes":1048576,"bytesPerSecond":131072,"etaSeconds":null,)"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filesystem/file_descriptor.h"
+#include "platform/file.h"
 #include "filesystem/zip_raw_names.h"
 #include "fuzz_check.h"
 
@@ -25,7 +25,7 @@ struct ArchiveDiscard {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  veldrin::filesystem::FileDescriptor file(::memfd_create("archive", MFD_CLOEXEC));
+  veldrin::platform::FileDescriptor file(::memfd_create("archive", MFD_CLOEXEC));
   FUZZ_CHECK(file.valid());
   FUZZ_CHECK(::write(file.get(), data, size) == static_cast<ssize_t>(size));
   constexpr off_t kOffset = 7;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "helpers.h"
 #include "platform/app_data_folder.h"
@@ -18,10 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using windows_test::read_file;
 using windows_test::TempFolder;
-
-void write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using windows_test::write_file;
 
 TEST(LauncherDataFolder, IsTheRoamingFolderJoinedWithTheIdentifier) {
   // The system's own environment names the same known folder.
@@ -54,8 +50,8 @@ TEST(VolumeFreeBytes, IsTheVolumesFreeSpaceAlsoBelowAMissingFolder) {
 TEST(RenameNoReplace, MovesOnlyOntoAFreeName) {
   TempFolder temp("rename");
   const fs::path& t = temp.path();
-  write(t / "file", "file");
-  write(t / "taken", "taken");
+  write_file(t / "file", "file");
+  write_file(t / "taken", "taken");
   fs::create_directories(t / "folder" / "inside");
   fs::create_directory(t / "empty-folder");
 
@@ -77,7 +73,7 @@ TEST(RenameNoReplace, MovesOnlyOntoAFreeName) {
 TEST(CanonicalPath, IsTheExtendedLengthFinalPath) {
   TempFolder temp("canonical");
   fs::create_directories(temp.path() / "Game Folder" / "bin");
-  write(temp.path() / "Game Folder" / "bin" / "game.exe", "MZ");
+  write_file(temp.path() / "Game Folder" / "bin" / "game.exe", "MZ");
 
   std::optional<fs::path> folder = canonical_path(temp.path() / "Game Folder");
   std::optional<fs::path> file = canonical_path(temp.path() / "Game Folder/./bin/../bin/game.exe");

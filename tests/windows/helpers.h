@@ -32,4 +32,7 @@ bool write_foreign_credential(const std::wstring& target, const void* blob, unsi
 // The whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// Creates or replaces the file with exactly the bytes.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
 }  // namespace veldrin::windows_test

@@ -1,0 +1,43 @@
+#pragma once
+// How often the transfer tells the page its count. The HTTPS client hands the body over in
+// chunks sized for its own buffer (which also sets the digest's memory and the updater's
+// progress); the page's cadence is set here instead, so a change of the client's chunking
+// never floods the page. The steps equal the client's chunking of today, so each chunk it
+// delivers now still gets its report. Pure; one per run, used by its thread.
+
+#include <chrono>
+#include <cstdint>
+
+namespace veldrin::download {
+
+// A DOWNLOADING report goes out once this many bytes or this much time have passed since the
+// last one: at most about 24 reports per 100 MB on a fast line, 10 a second on a slow one.
+inline constexpr std::uint64_t kProgressByteStep = 4u << 20;
+inline constexpr std::chrono::milliseconds kProgressTimeStep{100};
+
+class ProgressPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // total is the published size; start the instant the transfer began, which counts as the
+  // last report (the task's starting one).
+  ProgressPacer(std::uint64_t total, Clock::time_point start)
+      : total_(total), reported_count_(0), reported_at_(start) {}
+
+  // Called once per written chunk with the count after it. True when its report goes out
+  // (and then counts as sent): a step has passed since the last one or the count reached the
+  // published size. False leaves the count held.
+  bool due(std::uint64_t count, Clock::time_point now);
+
+  // Whether a written count was held back: the end of the body reports it, so the page's last
+  // DOWNLOADING count is always the count written.
+  bool holding() const { return holding_; }
+
+ private:
+  std::uint64_t total_;
+  std::uint64_t reported_count_;
+  Clock::time_point reported_at_;
+  bool holding_ = false;
+};
+
+}  // namespace veldrin::download
