@@ -12,9 +12,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file.h"
 #include "filesystem/zip_raw_names.h"
 #include "fuzz_check.h"
+#include "platform/file.h"
 
 namespace {
 
