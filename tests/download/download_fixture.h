@@ -96,7 +96,7 @@ class DownloadTest : public ::testing::Test {
   }
 
   // Serves the archive built from entries at /game.zip and describes it as the release.
-  void publish(const std::vector<testing::ZipEntrySpec>& entries,
+  void publish(const std::vector<testing::ZipEntry>& entries,
                const std::string& executable = "bin/game") {
     archive = testing::build_zip(entries);
     fs::path file = root.path() / "published.zip";
@@ -107,15 +107,15 @@ class DownloadTest : public ::testing::Test {
     server.respond(testing::simple_response(200, archive));
   }
 
-  static testing::ZipEntrySpec entry(std::string name, std::string data, bool deflate = true) {
-    testing::ZipEntrySpec spec;
+  static testing::ZipEntry entry(std::string name, std::string data, bool deflate = true) {
+    testing::ZipEntry spec;
     spec.name = std::move(name);
     spec.data = std::move(data);
     spec.deflate = deflate;
     return spec;
   }
 
-  static std::vector<testing::ZipEntrySpec> game_entries(const std::string& marker = "v1") {
+  static std::vector<testing::ZipEntry> game_entries(const std::string& marker = "v1") {
     return {entry("bin/", "", false), entry("bin/game", "#!/bin/sh\necho " + marker + "\n"),
             entry("data/readme.txt", std::string(5000, 'r') + marker)};
   }

@@ -211,7 +211,7 @@ TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
 TEST_F(InstallRun, ArchiveFaultsAfterTheDownloadRemoveTheStagingFolder) {
   struct Case {
     const char* name;
-    std::vector<testing::ZipEntrySpec> entries;
+    std::vector<testing::ZipEntry> entries;
     const char* error;
   };
   const Case cases[] = {
