@@ -19,6 +19,7 @@
 #include "download/download_manager.h"
 #include "filesystem/digest.h"
 #include "support/fake_app.h"
+#include "support/read_file.h"
 #include "support/tls_server.h"
 #include "support/zip_writer.h"
 
@@ -74,10 +75,7 @@ inline std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::read_file;
 
 class DownloadTest : public ::testing::Test {
  protected:
