@@ -44,7 +44,7 @@ void on_tray_host_lost(host::AppHandle& app) {
 }  // namespace
 
 Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>& icon) {
-  platform::TrayItemSpec spec;
+  platform::TrayItemSetup spec;
   spec.menu = {{"show", "Open Veldrin Launcher"}, {"", ""}, {"quit", "Quit Veldrin Launcher"}};
   if (!icon) return fail("The launcher icon is unavailable.");
   spec.id = "veldrin-tray";

@@ -28,7 +28,7 @@ std::optional<std::string> check_field(const Json& value, FieldKind kind) {
 }  // namespace
 
 Result<std::vector<Json>> read_struct(const Json& value, std::string_view struct_name,
-                                      std::span<const FieldSpec> fields) {
+                                      std::span<const StructField> fields) {
   std::vector<Json> values;
   if (value.is_array()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {

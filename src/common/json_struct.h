@@ -14,13 +14,13 @@ namespace veldrin {
 
 enum class FieldKind { kString, kUnsigned64 };
 
-struct FieldSpec {
+struct StructField {
   std::string_view name;
   FieldKind kind;
 };
 
 // On success the fields' values in declaration order, each of its kind.
 Result<std::vector<Json>> read_struct(const Json& value, std::string_view struct_name,
-                                      std::span<const FieldSpec> fields);
+                                      std::span<const StructField> fields);
 
 }  // namespace veldrin

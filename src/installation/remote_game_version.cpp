@@ -30,7 +30,7 @@ Json with_sorted_keys(const Json& object) {
 
 Result<RemoteGameVersion> read_game_argument(const Json& argument) {
   const Json value = argument.is_object() ? with_sorted_keys(argument) : argument;
-  static constexpr std::array<FieldSpec, 5> kFields = {{
+  static constexpr std::array<StructField, 5> kFields = {{
       {"version", FieldKind::kString},
       {"downloadUrl", FieldKind::kString},
       {"size", FieldKind::kUnsigned64},

@@ -17,7 +17,7 @@ struct TrayMenuEntry {
   std::string label;  // empty for a separator
 };
 
-struct TrayItemSpec {
+struct TrayItemSetup {
   std::string id;
   std::string title;  // also the tooltip
   int icon_width = 0, icon_height = 0;
@@ -38,6 +38,6 @@ class TrayItem {
 };
 
 // Fails with "The tray icon could not be created." without a session bus.
-Result<std::unique_ptr<TrayItem>> create_tray_item(TrayItemSpec spec);
+Result<std::unique_ptr<TrayItem>> create_tray_item(TrayItemSetup spec);
 
 }  // namespace veldrin::platform

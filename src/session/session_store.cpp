@@ -35,7 +35,7 @@ Json to_json(const StoredAuthSession& session) {
 }
 
 Result<StoredAuthSession> read_session_argument(const Json& value) {
-  static constexpr std::array<FieldSpec, 1> kFields = {{{"refreshToken", FieldKind::kString}}};
+  static constexpr std::array<StructField, 1> kFields = {{{"refreshToken", FieldKind::kString}}};
   auto fields = read_struct(value, "StoredAuthSession", kFields);
   if (!fields) return fail(fields.error());
   return StoredAuthSession{(*fields)[0].get<std::string>()};

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +24,8 @@
 #include "game/game_process_manager.h"
 #include "installation/remote_game_version.h"
 #include "support/fake_app.h"
+#include "support/read_file.h"
+#include "support/recording_installer_start.h"
 #include "updater/launcher_updater.h"
 
 namespace veldrin {
@@ -33,10 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::read_file;
 
 // The payloads of one event, in order.
 std::vector<Json> payloads(testing::FakeApp& app, std::string_view event) {
@@ -153,15 +151,6 @@ TEST_F(DemoRelease, ThePublishedGameInstallsOverTlsAndRunsUntilItIsEnded) {
   EXPECT_EQ(exited["gameVersion"], game->version);
 }
 
-// Records the installer start instead of running it.
-struct RecordingStart : platform::InstallerStart {
-  std::vector<platform::InstallerLaunch> launches;
-  Status start(const platform::InstallerLaunch& launch) override {
-    launches.push_back(launch);
-    return ok();
-  }
-};
-
 TEST_F(DemoRelease, TheCompiledInUpdateHostOffersASignedUpdateThatVerifies) {
   ASSERT_EQ(services.failure(), "");
   auto updater = host::managed_state<updater::LauncherUpdater>(app);
@@ -182,7 +171,7 @@ TEST_F(DemoRelease, TheCompiledInUpdateHostOffersASignedUpdateThatVerifies) {
 
   // Downloaded and verified with the compiled-in key, the installer is handed to the start.
   updater::UpdaterDependencies recorded = updater::default_updater_dependencies();
-  RecordingStart start;
+  testing::RecordingInstallerStart start;
   recorded.installer_start = &start;
   recorded.temp_root = root;
   Status installed = updater::install_launcher_update(app, updater, recorded);

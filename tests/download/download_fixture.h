@@ -19,6 +19,7 @@
 #include "download/download_manager.h"
 #include "filesystem/digest.h"
 #include "support/fake_app.h"
+#include "support/read_file.h"
 #include "support/tls_server.h"
 #include "support/zip_writer.h"
 
@@ -74,10 +75,7 @@ inline std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::read_file;
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -96,7 +94,7 @@ class DownloadTest : public ::testing::Test {
   }
 
   // Serves the archive built from entries at /game.zip and describes it as the release.
-  void publish(const std::vector<testing::ZipEntrySpec>& entries,
+  void publish(const std::vector<testing::ZipEntry>& entries,
                const std::string& executable = "bin/game") {
     archive = testing::build_zip(entries);
     fs::path file = root.path() / "published.zip";
@@ -107,15 +105,15 @@ class DownloadTest : public ::testing::Test {
     server.respond(testing::simple_response(200, archive));
   }
 
-  static testing::ZipEntrySpec entry(std::string name, std::string data, bool deflate = true) {
-    testing::ZipEntrySpec spec;
+  static testing::ZipEntry entry(std::string name, std::string data, bool deflate = true) {
+    testing::ZipEntry spec;
     spec.name = std::move(name);
     spec.data = std::move(data);
     spec.deflate = deflate;
     return spec;
   }
 
-  static std::vector<testing::ZipEntrySpec> game_entries(const std::string& marker = "v1") {
+  static std::vector<testing::ZipEntry> game_entries(const std::string& marker = "v1") {
     return {entry("bin/", "", false), entry("bin/game", "#!/bin/sh\necho " + marker + "\n"),
             entry("data/readme.txt", std::string(5000, 'r') + marker)};
   }

@@ -68,43 +68,55 @@ TEST_F(InstallRun, InstallsVerifiedFilesAndReportsEachStep) {
 struct NetworkFault {
   const char* name;
   std::function<testing::ScriptedResponse(const std::string& archive)> response;
-  std::int64_t size_change;  // added to the published size
-  bool wrong_digest;
-  bool trust_built_in;
+  std::int64_t size_change = 0;  // added to the published size
+  bool wrong_digest = false;
+  bool trust_built_in = false;
   const char* error;
 };
 
 TEST_F(InstallRun, NetworkFaultsFailWithTheirSentenceAndLeaveNoDownloadFile) {
+  // The archive as published.
+  const auto whole = [](const std::string& a) { return simple_response(200, a); };
   const NetworkFault faults[] = {
-      {"short body", [](const std::string& a) { return simple_response(200, a); }, 1, false, false,
-       kArchiveSizeMismatch},
-      {"long body", [](const std::string& a) { return simple_response(200, a); }, -1, false, false,
-       kArchiveLargerThanPublished},
-      {"empty body", [](const std::string&) { return simple_response(200, ""); }, 0, false, false,
-       kArchiveSizeMismatch},
-      {"wrong digest", [](const std::string& a) { return simple_response(200, a); }, 0, true, false,
-       "Downloaded archive failed integrity verification."},
-      {"redirect",
-       [](const std::string&) {
-         return simple_response(302, "", {{"Location", "https://127.0.0.1:1/game.zip"}});
-       },
-       0, false, false, kDownloadServiceError},
-      {"not found", [](const std::string&) { return simple_response(404, "missing"); }, 0, false,
-       false, kDownloadServiceError},
-      {"drop mid-body",
-       [](const std::string& a) {
-         return testing::ScriptedResponse{
-             http_head(200, {}, a.size()),
-             {send_bytes(a.substr(0, a.size() / 2)), testing::drop_connection()}};
-       },
-       0, false, false, kDownloadInterrupted},
-      {"no answer",
-       [](const std::string&) {
-         return testing::ScriptedResponse{"", {testing::drop_connection()}};
-       },
-       0, false, false, kDownloadNotStarted},
-      {"untrusted certificate", [](const std::string& a) { return simple_response(200, a); }, 0,
-       false, true, kDownloadNotStarted},
+      {.name = "short body", .response = whole, .size_change = 1, .error = kArchiveSizeMismatch},
+      {.name = "long body",
+       .response = whole,
+       .size_change = -1,
+       .error = kArchiveLargerThanPublished},
+      {.name = "empty body",
+       .response = [](const std::string&) { return simple_response(200, ""); },
+       .error = kArchiveSizeMismatch},
+      {.name = "wrong digest",
+       .response = whole,
+       .wrong_digest = true,
+       .error = "Downloaded archive failed integrity verification."},
+      {.name = "redirect",
+       .response =
+           [](const std::string&) {
+             return simple_response(302, "", {{"Location", "https://127.0.0.1:1/game.zip"}});
+           },
+       .error = kDownloadServiceError},
+      {.name = "not found",
+       .response = [](const std::string&) { return simple_response(404, "missing"); },
+       .error = kDownloadServiceError},
+      {.name = "drop mid-body",
+       .response =
+           [](const std::string& a) {
+             return testing::ScriptedResponse{
+                 http_head(200, {}, a.size()),
+                 {send_bytes(a.substr(0, a.size() / 2)), testing::drop_connection()}};
+           },
+       .error = kDownloadInterrupted},
+      {.name = "no answer",
+       .response =
+           [](const std::string&) {
+             return testing::ScriptedResponse{"", {testing::drop_connection()}};
+           },
+       .error = kDownloadNotStarted},
+      {.name = "untrusted certificate",
+       .response = whole,
+       .trust_built_in = true,
+       .error = kDownloadNotStarted},
   };
   publish(game_entries());
   const installation::RemoteGameVersion published = release;
@@ -211,7 +223,7 @@ TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
 TEST_F(InstallRun, ArchiveFaultsAfterTheDownloadRemoveTheStagingFolder) {
   struct Case {
     const char* name;
-    std::vector<testing::ZipEntrySpec> entries;
+    std::vector<testing::ZipEntry> entries;
     const char* error;
   };
   const Case cases[] = {

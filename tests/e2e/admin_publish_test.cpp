@@ -15,8 +15,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr int kApiPort = 47810;
-
 using AdminPublish = LauncherTest;
 
 TEST_F(AdminPublish, AFeaturedArticleFromTheControlCenterLeadsThePlayersDashboard) {
@@ -25,10 +23,8 @@ TEST_F(AdminPublish, AFeaturedArticleFromTheControlCenterLeadsThePlayersDashboar
   const std::string title = "Winter <b>festival</b> on the Ashen Coast";
 
   Driver driver;
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
 
   ASSERT_TRUE(open_path(*session, "/admin"));
   ASSERT_EQ(sign_in(*session, "demo_admin", "VeldrinAdmin2026", ".cc-title"), "");

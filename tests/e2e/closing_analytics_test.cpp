@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "launcher_fixture.h"
+#include "launcher_session.h"
 #include "local_api_process.h"
 #include "webdriver_client.h"
 
@@ -18,31 +19,9 @@ namespace {
 
 using std::chrono::seconds;
 
-// The address the test build's page is built to call.
-constexpr int kApiPort = 47810;
-
-constexpr const char* kIdentifierField = "input[name='identifier']";
-constexpr const char* kPasswordField = "input[name='password'][type='password']";
-constexpr const char* kSignIn = "//form//button[@type='submit' and normalize-space(.)='Sign in']";
-constexpr const char* kShell = "nav[aria-label='Main navigation']";
 constexpr const char* kSettings =
     "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Settings']";
 constexpr const char* kLogOut = "//button[normalize-space(.)='Log out']";
-
-// "" once the launcher shell shows the demo player signed in; else what went wrong.
-std::string sign_in(const Session& session) {
-  const std::string identifier = session.wait_for_css(kIdentifierField, seconds(30));
-  if (identifier.empty()) return "no sign-in form; the page shows:\n" + session.page_text();
-  if (!session.type(identifier, "demo_player") ||
-      !session.type(session.find_css(kPasswordField), "VeldrinDemo2026") ||
-      !session.click(session.find_xpath(kSignIn))) {
-    return "the sign-in form did not take the input";
-  }
-  if (session.wait_for_css(kShell, seconds(15)).empty()) {
-    return "no launcher shell after signing in; the page shows:\n" + session.page_text();
-  }
-  return "";
-}
 
 // The analytics events the API recorded, in order: [{userId, batch, event}].
 Json recorded_events(const LocalApiProcess& api) {
@@ -73,14 +52,6 @@ long request_index(const LocalApiProcess& api, const std::string& path,
     }
   }
   return -1;
-}
-
-bool launcher_ended(const Driver& driver) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (driver.launcher_pid() == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 GVariant* bus_call(GDBusConnection* bus, const std::string& destination, const std::string& path,
@@ -154,7 +125,7 @@ class ClosingAnalytics : public LauncherTest {
 
   // Signs in and waits until the sign-in's APP_STARTED has reached the API; gives it.
   Json signed_in(const Session& session) {
-    const std::string failure = sign_in(session);
+    const std::string failure = sign_in(session, "demo_player", "VeldrinDemo2026");
     EXPECT_EQ(failure, "");
     if (!failure.empty()) return nullptr;
     Json started = wait_for_event(*api_, "APP_STARTED");
@@ -176,9 +147,8 @@ class ClosingAnalytics : public LauncherTest {
 
 TEST_F(ClosingAnalytics, ALogOutSendsAppClosedBeforeTheSignOut) {
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
   Json started = signed_in(*session);
   ASSERT_FALSE(started.is_null());
 
@@ -198,16 +168,15 @@ TEST_F(ClosingAnalytics, ALogOutSendsAppClosedBeforeTheSignOut) {
 
 TEST_F(ClosingAnalytics, AQuitFromTheTrayMenuSendsAppClosedBeforeTheProcessEnds) {
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
   Json started = signed_in(*session);
   ASSERT_FALSE(started.is_null());
 
   const int launcher = driver.launcher_pid();
   ASSERT_NE(launcher, 0);
   ASSERT_EQ(click_tray_entry(launcher, "Quit Veldrin Launcher"), "");
-  ASSERT_TRUE(launcher_ended(driver)) << "the launcher did not end after the tray's quit";
+  ASSERT_TRUE(driver.launcher_ended()) << "the launcher did not end after the tray's quit";
 
   expect_closed_like(started);
 }

@@ -4,15 +4,11 @@
 // under way.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "hostile_calls.h"
 #include "launcher_page.h"
 #include "webdriver_client.h"
 #include "window_capture.h"
@@ -42,18 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kLauncherTitle = "Veldrin Launcher";
 constexpr const char* kQuitBlocked = "Close Veldrin or wait for the active task before quitting.";
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The automation launcher as our child, leader of its own process group like a job that a
 // shell starts, with WebKit's inspector on a port of its own for the driver to attach to.
@@ -119,13 +102,14 @@ class OwnLauncher {
 
 // A session on the launcher through a driver attached to its inspector, which opens a moment
 // after the launcher starts.
-std::optional<Session> attach(const Driver& driver, std::string* failure) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::optional<Session> session = Session::start(driver, failure);
-    if (session) return session;
+::testing::AssertionResult attach(const Driver& driver, std::optional<Session>& session) {
+  std::string failure = "the driver did not come up";
+  for (int attempt = 0; attempt < 100 && driver.ready(); ++attempt) {
+    session = Session::start(driver, &failure);
+    if (session) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(200ms);
   }
-  return std::nullopt;
+  return ::testing::AssertionFailure() << failure;
 }
 
 // A tray host of the test's own: it owns org.kde.StatusNotifierWatcher on the private bus
@@ -334,10 +318,8 @@ TEST_F(DesktopLife, WithoutATrayHostTheCloseDuringAPausedDownloadStaysAndThePage
   OwnLauncher launcher;
   ASSERT_NE(launcher.pid(), 0);
   Driver driver(launcher.inspector());
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
-  std::string failure;
-  std::optional<Session> session = attach(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(attach(driver, session));
   ASSERT_EQ(sign_in(*session, "demo_player", "VeldrinDemo2026"), "");
 
   ASSERT_EQ(start_install(*session, (folder / "game").string(), files.release()), "started");
@@ -394,10 +376,8 @@ TEST_F(TerminalInterrupt, LeavesTheGameRunningAndEndsTheLauncherWithZeroAfterCle
   OwnLauncher launcher;
   ASSERT_NE(launcher.pid(), 0);
   Driver driver(launcher.inspector());
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
-  std::string failure;
-  std::optional<Session> session = attach(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(attach(driver, session));
 
   // Install the demo game and start it.
   ASSERT_EQ(start_install(*session, (installed / "game").string(), release()), "started");

@@ -7,10 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
+#include "game_page.h"
 #include "launcher_page.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
@@ -21,44 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr const char* kGameButton =
-    "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']";
-constexpr const char* kInstallLocation =
-    "//div[@class='game-info-row'][.//div[@class='game-info-label' and"
-    " .='Installation location']]//div[@class='game-info-value']";
-constexpr const char* kShownState = ".game-page[data-shown-state='%s']";
-
-std::string shown(const char* state) {
-  std::string selector = kShownState;
-  return selector.replace(selector.find("%s"), 2, state);
-}
-
-std::string button(const std::string& label) {
-  return "//div[@class='game-page']//button[normalize-space(.)='" + label + "']";
-}
-
-// The shown states the page passes through from now on, each once in order, as the player
-// would have seen them.
-void record_shown_states(const Session& session) {
-  Json script = {
-      {"script",
-       "const page = document.querySelector('.game-page');"
-       "window.__shown = [];"
-       "window.__watch?.disconnect();"
-       "window.__watch = new MutationObserver(() => {"
-       "  const now = page.dataset.shownState;"
-       "  if (window.__shown[window.__shown.length - 1] !== now) window.__shown.push(now);"
-       "});"
-       "window.__watch.observe(page, {attributes: true, attributeFilter: ['data-shown-state']});"},
-      {"args", Json::array()}};
-  session.command("POST", "/execute/sync", &script);
-}
-
-Json recorded_shown_states(const Session& session) {
-  Json script = {{"script", "return window.__shown;"}, {"args", Json::array()}};
-  return session.command("POST", "/execute/sync", &script).body["value"];
-}
-
 using GameFlow = DemoReleaseTest;
 
 TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
@@ -66,11 +27,8 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   ASSERT_FALSE(folder.empty());
 
   Driver driver;
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
-  ASSERT_EQ(sign_in(*session, "demo_player", "VeldrinDemo2026"), "");
+  std::optional<Session> session;
+  ASSERT_TRUE(start_signed_in(driver, session, "demo_player", "VeldrinDemo2026"));
 
   ASSERT_TRUE(session->click(session->find_xpath(kGameButton)));
   ASSERT_NE(session->wait_for_css(shown("NOT_INSTALLED"), seconds(15)), "") << session->page_text();
@@ -79,21 +37,15 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
       << session->page_text();
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-not-installed.png"));
 
-  // The real folder dialog, answered as a user does: the path typed, then Enter.
+  // The real folder dialog, answered as a user does.
   record_shown_states(*session);
   ASSERT_TRUE(session->click(session->find_xpath(button("Choose location & install"))));
-  TopWindow dialog = wait_for_window_titled("Choose Veldrin installation folder", seconds(15));
-  ASSERT_NE(dialog.id, 0u) << "no folder dialog";
-  // A leading "/" opens the dialog's location entry; keys typed before it shows are lost.
-  ASSERT_TRUE(type_into(dialog, "/"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(type_into(dialog, folder.string().substr(1)));
-  ASSERT_TRUE(press_key(dialog, "Return"));
+  ASSERT_TRUE(choose_folder(folder));
 
   ASSERT_NE(session->wait_for_css(shown("READY"), seconds(60)), "")
       << "the install did not end ready; the page shows:\n"
       << session->page_text();
-  EXPECT_FALSE(window_titled_shown("Choose Veldrin installation folder"));
+  EXPECT_FALSE(window_titled_shown(kFolderDialog));
   EXPECT_EQ(recorded_shown_states(*session),
             Json::parse(R"(["DOWNLOADING", "VERIFYING", "INSTALLING", "READY"])"));
   EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(5)));
@@ -119,10 +71,8 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-exited.png"));
 
   // Repair puts back what went missing from the installation.
-  std::ifstream release_file(VELDRIN_DEMO_RELEASE_JSON);
-  const Json release = Json::parse(release_file, nullptr, false);
-  ASSERT_TRUE(release["game"]["executable"].is_string()) << release.dump();
-  const fs::path removed_file = folder / release["game"]["executable"].get<std::string>();
+  ASSERT_TRUE(release()["executable"].is_string()) << release().dump();
+  const fs::path removed_file = folder / release()["executable"].get<std::string>();
   ASSERT_TRUE(fs::is_regular_file(removed_file)) << removed_file;
   const auto size_before = fs::file_size(removed_file);
   fs::remove(removed_file);

@@ -11,53 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "game_page.h"
 #include "launcher_page.h"
 #include "webdriver_client.h"
-#include "x_desktop.h"
 
 namespace veldrin::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-constexpr const char* kGameButton =
-    "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']";
-constexpr const char* kInstallLocation =
-    "//div[@class='game-info-row'][.//div[@class='game-info-label' and"
-    " .='Installation location']]//div[@class='game-info-value']";
-constexpr const char* kFolderDialog = "Choose Veldrin installation folder";
-
-std::string shown(const std::string& state) {
-  return ".game-page[data-shown-state='" + state + "']";
-}
-
-std::string button(const std::string& label) {
-  return "//div[@class='game-page']//button[normalize-space(.)='" + label + "']";
-}
-
-Json run_script(const Session& session, const std::string& script) {
-  Json body = {{"script", script}, {"args", Json::array()}};
-  return session.command("POST", "/execute/sync", &body).body["value"];
-}
-
-// From now on, each shown state the page passes through, once in order.
-void record_shown_states(const Session& session) {
-  run_script(session,
-             "const page = document.querySelector('.game-page');"
-             "window.__shown = [];"
-             "window.__watch?.disconnect();"
-             "window.__watch = new MutationObserver(() => {"
-             "  const now = page.dataset.shownState;"
-             "  if (window.__shown[window.__shown.length - 1] !== now) window.__shown.push(now);"
-             "});"
-             "window.__watch.observe(page, {attributes: true, attributeFilter: "
-             "['data-shown-state']});");
-}
-
-Json recorded_shown_states(const Session& session) {
-  return run_script(session, "return window.__shown;");
-}
 
 // Whether the recorded states reached READY after passing through at least one other.
 bool wait_until_ready_again(const Session& session, std::chrono::milliseconds timeout) {
@@ -70,30 +32,13 @@ bool wait_until_ready_again(const Session& session, std::chrono::milliseconds ti
   }
 }
 
-// The real folder dialog, answered as a user does: the path typed, then Enter.
-::testing::AssertionResult choose_folder(const fs::path& folder) {
-  TopWindow dialog = wait_for_window_titled(kFolderDialog, seconds(15));
-  if (dialog.id == 0) return ::testing::AssertionFailure() << "no folder dialog";
-  // A leading "/" opens the dialog's location entry; keys typed before it shows are lost.
-  if (!type_into(dialog, "/")) return ::testing::AssertionFailure() << "no key events";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  if (!type_into(dialog, folder.string().substr(1)) || !press_key(dialog, "Return")) {
-    return ::testing::AssertionFailure() << "the dialog did not take the path";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class GameRecovery : public DemoReleaseTest {
  protected:
   // Starts the launcher, signs in, opens the game page and installs the demo release into
   // the folder through the page; a failed step fails the test.
   void start_and_install(const fs::path& folder) {
     driver_ = std::make_unique<Driver>();
-    ASSERT_TRUE(driver_->ready()) << "the driver did not come up";
-    std::string failure;
-    session_ = Session::start(*driver_, &failure);
-    ASSERT_TRUE(session_) << failure;
-    ASSERT_EQ(sign_in(*session_, "demo_player", "VeldrinDemo2026"), "");
+    ASSERT_TRUE(start_signed_in(*driver_, session_, "demo_player", "VeldrinDemo2026"));
     ASSERT_TRUE(session_->click(session_->find_xpath(kGameButton)));
     // The button is drawn disabled before the page has asked for the installation and the
     // build, then replaced while it asks: only the enabled one is there to stay.

@@ -100,12 +100,6 @@ const seen = Array.from({length: listenerCount}, () => []);
 
 }  // namespace
 
-Json run_async(const Session& session, const std::string& script, Json args) {
-  Json body = {{"script", script}, {"args", std::move(args)}};
-  Reply reply = session.command("POST", "/execute/async", &body);
-  return reply.status == 200 ? reply.body["value"] : Json{{"webdriver", reply.body}};
-}
-
 Json run_hostile_cases(const Session& session, const Json& release) {
   return run_async(session, kCases, Json::array({release}));
 }

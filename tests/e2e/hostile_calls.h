@@ -24,7 +24,4 @@ Json run_calls_in_flight(const Session& session);
 Json run_event_flood(const Session& session, const Json& release, const std::string& folder,
                      int listeners);
 
-// Runs an asynchronous script; its value, or {webdriver: <the driver's answer>}.
-Json run_async(const Session& session, const std::string& script, Json args = Json::array());
-
 }  // namespace veldrin::e2e

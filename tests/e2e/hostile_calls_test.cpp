@@ -31,13 +31,11 @@ TEST_F(HostileCalls, AreRefusedClearlyAndLeaveTheLauncherUpAndAnswering) {
   ASSERT_FALSE(folder.empty());
 
   Driver driver;
-  ASSERT_TRUE(driver.ready()) << "the driver did not come up";
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
   Json timeouts = {{"script", 300000}};
   ASSERT_EQ(session->command("POST", "/timeouts", &timeouts).status, 200);
-  ASSERT_NE(session->wait_for_css("input[name='identifier']", std::chrono::seconds(30)), "")
+  ASSERT_NE(session->wait_for_css(kIdentifierField, std::chrono::seconds(30)), "")
       << session->page_text();
   const int launcher = driver.launcher_pid();
   ASSERT_GT(launcher, 0);

@@ -28,12 +28,6 @@ constexpr const char* kLetterIs =
     "return [...document.querySelectorAll(arguments[0])].some((a) => a.firstChild.data === "
     "arguments[1]);";
 
-Json run_script(const Session& session, const std::string& script, Json args = Json::array()) {
-  Json body = {{"script", script}, {"args", std::move(args)}};
-  Reply reply = session.command("POST", "/execute/sync", &body);
-  return reply.body.is_object() ? reply.body["value"] : Json();
-}
-
 std::string access_token(const LocalApiProcess& api, const std::string& user,
                          const std::string& password) {
   Json body = {{"identifier", user},
@@ -123,10 +117,8 @@ TEST_F(PageLook, PanelsTheArticleAndTheUpdateReadInTheRealWindow) {
             201);
 
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
-  ASSERT_EQ(sign_in(*session, kPlayer, kPlayerPassword), "");
+  std::optional<Session> session;
+  ASSERT_TRUE(start_signed_in(driver, session, kPlayer, kPlayerPassword));
 
   // The whole emoji, not half of its surrogate pair.
   EXPECT_EQ(run_script(*session, kLetterIs, {".user-card .avatar", kEmoji}), true);
@@ -213,9 +205,8 @@ TEST_F(PageLook, PanelsTheArticleAndTheUpdateReadInTheRealWindow) {
 // not the system's light one.
 TEST_F(PageLook, TheAdministrationFormsDrawTheirOwnControls) {
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
   ASSERT_TRUE(open_path(*session, "/admin"));
   ASSERT_EQ(sign_in(*session, "demo_admin", "VeldrinAdmin2026", ".cc-title"), "");
   ASSERT_TRUE(session->click(

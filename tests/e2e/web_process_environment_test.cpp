@@ -4,8 +4,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -13,6 +11,8 @@
 #include <vector>
 
 #include "launcher_fixture.h"
+#include "launcher_session.h"
+#include "support/read_file.h"
 #include "webdriver_client.h"
 
 namespace veldrin::e2e {
@@ -20,10 +20,7 @@ namespace {
 
 constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 // The processes below root, by /proc's parent links.
 std::vector<int> descendants(int root) {
@@ -83,10 +80,10 @@ TEST_P(WebProcessEnvironment, RunsWithTheRendererOffUnlessTheUserChose) {
   else
     setenv(kVariable, chosen, 1);
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
+  std::optional<Session> session;
+  const ::testing::AssertionResult started = start_session(driver, session);
   unsetenv(kVariable);
-  ASSERT_TRUE(session) << failure;
+  ASSERT_TRUE(started);
 
   bool seen = false;
   std::optional<std::string> value = web_process_value(driver.launcher_pid(), &seen);

@@ -29,18 +29,6 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 // The running processes of the group; zombies no longer count.
 std::vector<int> group_members(int group) {
   std::vector<int> members;
@@ -96,6 +84,18 @@ Reply http_request(const std::string& method, const std::string& url, const Json
   return reply;
 }
 
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 std::string missing_desktop() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return "no display";
@@ -133,6 +133,14 @@ int Driver::launcher_pid() const {
     if (!error && exe == VELDRIN_AUTOMATION_LAUNCHER) return member;
   }
   return 0;
+}
+
+bool Driver::launcher_ended() const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (launcher_pid() == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 bool Driver::stop() {
@@ -236,6 +244,18 @@ void Session::end() {
   if (id_.empty()) return;
   command("DELETE", "");
   id_.clear();
+}
+
+Json run_script(const Session& session, const std::string& script, Json args) {
+  Json body = {{"script", script}, {"args", std::move(args)}};
+  Reply reply = session.command("POST", "/execute/sync", &body);
+  return reply.body.is_object() ? reply.body["value"] : Json();
+}
+
+Json run_async(const Session& session, const std::string& script, Json args) {
+  Json body = {{"script", script}, {"args", std::move(args)}};
+  Reply reply = session.command("POST", "/execute/async", &body);
+  return reply.status == 200 ? reply.body["value"] : Json{{"webdriver", reply.body}};
 }
 
 }  // namespace veldrin::e2e

@@ -21,6 +21,9 @@ Reply http_request(const std::string& method, const std::string& url, const Json
 // Why the test cannot run here ("" when it can): no display, or no WebKitWebDriver.
 std::string missing_desktop();
 
+// A loopback TCP port that was free a moment ago.
+int free_port();
+
 // The driver on a free port, in a process group of its own so that the launcher it starts
 // (and the launcher's web processes) end with it.
 class Driver {
@@ -39,6 +42,10 @@ class Driver {
   // The automation launcher that the driver started, or 0 while none runs (or it was not
   // the driver's to start).
   int launcher_pid() const;
+
+  // Whether the launcher that the driver started ended within five seconds: deleting the
+  // session ends it, and the page cannot quit it (quitting is the tray's).
+  bool launcher_ended() const;
 
   // Ends the driver and every process of its group; false when one of them outlived even a
   // SIGKILL for a few seconds.
@@ -91,5 +98,12 @@ class Session {
   std::string base_;
   std::string id_;
 };
+
+// Runs a script in the session's page; its value, or null when the driver answered none.
+Json run_script(const Session& session, const std::string& script, Json args = Json::array());
+
+// Runs an asynchronous script, which calls its last argument with the value; that value, or
+// {webdriver: <the driver's answer>}.
+Json run_async(const Session& session, const std::string& script, Json args = Json::array());
 
 }  // namespace veldrin::e2e

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher_fixture.h"
+#include "launcher_session.h"
 #include "webdriver_client.h"
 
 namespace veldrin::e2e {
@@ -13,21 +14,16 @@ using WebDriver = LauncherTest;
 
 TEST_F(WebDriver, DrivesTheLauncherPageAndGetsItsHealth) {
   Driver driver;
-  std::string failure;
-  std::optional<Session> session = Session::start(driver, &failure);
-  ASSERT_TRUE(session) << failure;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_session(driver, session));
 
-  Json script = {
-      {"script",
-       "const done = arguments[arguments.length - 1];"
-       "window.__VELDRIN_HOST__.invoke('launcher_health').then(done, (e) => done({rejected: e}));"},
-      {"args", Json::array()}};
-  Reply health = session->command("POST", "/execute/async", &script);
-  EXPECT_EQ(health.status, 200) << health.body.dump();
+  const Json health = run_async(
+      *session,
+      "const done = arguments[arguments.length - 1];"
+      "window.__VELDRIN_HOST__.invoke('launcher_health').then(done, (e) => done({rejected: e}));");
   // The driver writes the page's object anew, so compare without key order.
-  EXPECT_EQ(nlohmann::json::parse(health.body["value"].dump()),
-            nlohmann::json::parse(R"({"native_services_ready":true,"phase":1})"))
-      << health.body.dump();
+  EXPECT_EQ(nlohmann::json::parse(health.dump()),
+            nlohmann::json::parse(R"({"native_services_ready":true,"phase":1})"));
 
   session->end();
 }

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_bytes;
 using testing::TempFolder;
-using testing::ZipEntrySpec;
+using testing::ZipEntry;
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
@@ -31,7 +31,7 @@ class ArchiveTest : public ::testing::Test {
  protected:
   fs::path stage() const { return temp_ / "stage"; }
 
-  Extraction extract(const std::vector<ZipEntrySpec>& entries, std::uint64_t budget = kUnlimited,
+  Extraction extract(const std::vector<ZipEntry>& entries, std::uint64_t budget = kUnlimited,
                      const ExtractionOptions& options = {}) {
     return extract_bytes(testing::build_zip(entries), budget, options);
   }
@@ -137,7 +137,7 @@ std::string random_bytes(std::size_t length, unsigned seed) {
 
 struct HostileCase {
   const char* label;
-  std::vector<ZipEntrySpec> entries;
+  std::vector<ZipEntry> entries;
   const char* error;
 };
 
@@ -199,13 +199,13 @@ TEST_F(ArchiveTest, EntryFailuresTable) {
 // archive's order: good entries ahead keep the threads busy, and an entry failing its checks
 // right after must not win over an earlier one whose content fails.
 TEST_F(ArchiveTest, ParallelExtractionFailsAsTheOneByOneDoes) {
-  std::vector<ZipEntrySpec> ahead;
+  std::vector<ZipEntry> ahead;
   for (int i = 0; i < 16; ++i) {
     ahead.push_back({.name = "pad/" + std::to_string(i), .data = text(65536, i), .deflate = true});
   }
-  const ZipEntrySpec later_failure = {.name = "..\\late.txt", .data = "x"};
+  const ZipEntry later_failure = {.name = "..\\late.txt", .data = "x"};
   for (const HostileCase& c : hostile_cases()) {
-    std::vector<ZipEntrySpec> entries = ahead;
+    std::vector<ZipEntry> entries = ahead;
     entries.insert(entries.end(), c.entries.begin(), c.entries.end());
     entries.push_back(later_failure);
     const std::string zip = testing::build_zip(entries);
@@ -238,16 +238,16 @@ TEST_F(ArchiveTest, BothInflatePathsCheckSizesAndCrc) {
       const std::string label = std::to_string(shape.size) +
                                 (shape.compressible ? " text" : " random") +
                                 (deflate ? ", deflated" : ", stored");
-      const ZipEntrySpec exact = {.name = "f", .data = data, .deflate = deflate};
+      const ZipEntry exact = {.name = "f", .data = data, .deflate = deflate};
       Extraction good = extract({exact}, kUnlimited, options);
       ASSERT_TRUE(good.status) << label << ": " << good.status.error();
       EXPECT_EQ(data, read_bytes(stage() / "f")) << label;
 
-      ZipEntrySpec longer = exact, shorter = exact, wrong_crc = exact;
+      ZipEntry longer = exact, shorter = exact, wrong_crc = exact;
       longer.recorded_size = shape.size - 1;
       shorter.recorded_size = shape.size + 1;
       wrong_crc.crc = 1;
-      for (const ZipEntrySpec& lying : {longer, shorter, wrong_crc}) {
+      for (const ZipEntry& lying : {longer, shorter, wrong_crc}) {
         Extraction bad = extract({lying}, kUnlimited, options);
         ASSERT_FALSE(bad.status) << label;
         EXPECT_EQ(kGameFilesNotInstalled, bad.status.error()) << label;
@@ -268,7 +268,7 @@ TEST_F(ArchiveTest, LinksSwappedInForFoldersAreRefused) {
   fs::create_directory(link_target);
   struct Case {
     const char* label;
-    std::vector<ZipEntrySpec> entries;
+    std::vector<ZipEntry> entries;
     std::string swapped_after;  // the folder entry after which the link goes in
     std::string link;           // where it goes, below staging
   } cases[] = {
@@ -308,7 +308,7 @@ TEST_F(ArchiveTest, LinksSwappedInForFoldersAreRefused) {
 }
 
 TEST_F(ArchiveTest, BudgetCountsRecordedSizesBeforeWriting) {
-  std::vector<ZipEntrySpec> entries = {
+  std::vector<ZipEntry> entries = {
       {.name = "folder/", .data = "", .recorded_size = 10},  // folder entries count too
       {.name = "first", .data = std::string(40, '1')},
       {.name = "second", .data = std::string(50, '2'), .deflate = true},
@@ -324,7 +324,7 @@ TEST_F(ArchiveTest, BudgetCountsRecordedSizesBeforeWriting) {
 }
 
 TEST_F(ArchiveTest, RecordedSizesThatOverflowAreTooLarge) {
-  std::vector<ZipEntrySpec> entries = {
+  std::vector<ZipEntry> entries = {
       {.name = "huge/", .data = "", .recorded_size = kUnlimited},
       {.name = "one", .data = "1"},
   };

@@ -11,16 +11,6 @@
 
 namespace veldrin::testing {
 
-std::string use_fresh_home() {
-  char pattern[] = "/tmp/veldrin-gui-XXXXXX";
-  std::string home = mkdtemp(pattern);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  return home;
-}
-
 bool desktop_available() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';

@@ -13,12 +13,9 @@
 #include "common/json.h"
 #include "host/linux/gtk_app.h"
 #include "support/ci.h"
+#include "support/fresh_home.h"
 
 namespace veldrin::testing {
-
-// Points HOME and the XDG data, cache and config folders at a fresh folder; call before
-// anything asks GLib for them. Returns the folder.
-std::string use_fresh_home();
 
 // Whether a display is there. Under CI a missing display is a failure, never a skip.
 bool desktop_available();

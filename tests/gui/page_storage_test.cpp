@@ -2,7 +2,6 @@
 // one start stores the next start reads.
 #include <glib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,10 +22,9 @@ ChildRun run_child(const std::string& home, std::vector<std::string> arguments) 
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   gchar** env = g_get_environ();
-  env = g_environ_setenv(env, "HOME", home.c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_DATA_HOME", (home + "/data").c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_CACHE_HOME", (home + "/cache").c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home + "/config").c_str(), TRUE);
+  for (const auto& [name, value] : fresh_home_variables(home)) {
+    env = g_environ_setenv(env, name, value.c_str(), TRUE);
+  }
   ChildRun run;
   gchar* out = nullptr;
   gchar* err = nullptr;
@@ -49,8 +47,8 @@ ChildRun run_child(const std::string& home, std::vector<std::string> arguments) 
 
 TEST(PageStorage, SurvivesARestart) {
   VELDRIN_REQUIRE_DESKTOP();
-  char pattern[] = "/tmp/veldrin-storage-XXXXXX";
-  std::string home = mkdtemp(pattern);
+  const std::string home = make_fresh_home();
+  ASSERT_NE(home, "");
   std::string value = "kept-" + std::to_string(g_random_int());
 
   ChildRun wrote = run_child(home, {"write", value});

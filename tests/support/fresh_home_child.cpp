@@ -3,20 +3,20 @@
 #include <glib.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "support/fresh_home.h"
 
 namespace veldrin::testing {
 
 ChildExit run_in_fresh_home(const char* program, std::initializer_list<const char*> unset) {
-  char pattern[] = "/tmp/veldrin-home-XXXXXX";
   ChildExit exit;
-  if (mkdtemp(pattern) == nullptr) return exit;
-  const std::string home = pattern;
+  const std::string home = make_fresh_home();
+  if (home.empty()) return exit;
   gchar** env = g_get_environ();
   for (const char* variable : unset) env = g_environ_unsetenv(env, variable);
-  for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-    env = g_environ_setenv(env, variable, home.c_str(), TRUE);
+  for (const auto& [name, value] : fresh_home_variables(home)) {
+    env = g_environ_setenv(env, name, value.c_str(), TRUE);
   }
   gchar* argv[] = {const_cast<gchar*>(program), nullptr};
   gchar* err = nullptr;

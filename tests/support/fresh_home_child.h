@@ -1,7 +1,6 @@
 #pragma once
-// A launcher program run to its end as a child, in a home of its own: HOME and the XDG data,
-// cache and config folders point at one fresh temporary folder, removed afterwards, so a
-// start never touches the real home.
+// A launcher program run to its end as a child, in a fresh home of its own (fresh_home.h),
+// removed afterwards.
 
 #include <initializer_list>
 #include <string>

@@ -11,7 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "support/fresh_home.h"
 
 namespace veldrin::testing {
 
@@ -80,24 +84,21 @@ pid_t spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd, i
 }
 
 bool make_folders(std::string* error) {
-  char pattern[] = "/tmp/veldrin-bus-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const std::string root = make_fresh_home();
+  if (root.empty()) {
     *error = "cannot create a temporary folder";
     return false;
   }
-  root_folder() = pattern;
-  const std::string root = pattern;
-  for (const char* sub : {"/home", "/runtime", "/data", "/config", "/cache"}) {
-    if (g_mkdir_with_parents((root + sub).c_str(), 0700) != 0) {
+  root_folder() = root;
+  std::vector<std::pair<const char*, std::string>> folders = fresh_home_variables(root);
+  folders.emplace_back("XDG_RUNTIME_DIR", root + "/runtime");
+  for (const auto& [name, folder] : folders) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
       *error = "cannot create the test folders";
       return false;
     }
   }
-  setenv("HOME", (root + "/home").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  for (const auto& [name, folder] : folders) setenv(name, folder.c_str(), 1);
   return true;
 }
 

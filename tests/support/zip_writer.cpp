@@ -35,17 +35,17 @@ struct Written {
 };
 
 // Fields common to the local and the central header, from "version needed" to the lengths.
-void put_common(std::string& out, const ZipEntrySpec& spec, const Written& w,
+void put_common(std::string& out, const ZipEntry& entry, const Written& w,
                 std::size_t extra_length) {
   put16(out, w.zip64 ? 45 : 20);  // version needed
-  put16(out, spec.flags);
+  put16(out, entry.flags);
   put16(out, w.method);
   put16(out, 0);       // time
   put16(out, 0x0021);  // date: 1980-01-01
   put32(out, w.crc);
   put32(out, w.zip64 ? kMax32 : w.compressed);
   put32(out, w.zip64 ? kMax32 : w.size);
-  put16(out, spec.name.size());
+  put16(out, entry.name.size());
   put16(out, extra_length);
 }
 
@@ -78,30 +78,30 @@ std::string deflate_bytes(const std::string& data) {
   return out;
 }
 
-std::string build_zip(const std::vector<ZipEntrySpec>& entries) {
+std::string build_zip(const std::vector<ZipEntry>& entries) {
   std::string out;
   std::vector<Written> written;
-  for (const auto& spec : entries) {
-    std::string payload = spec.deflate ? deflate_bytes(spec.data) : spec.data;
+  for (const auto& entry : entries) {
+    std::string payload = entry.deflate ? deflate_bytes(entry.data) : entry.data;
     Written w{};
-    w.method = spec.method.value_or(spec.deflate ? 8 : 0);
-    w.crc = spec.crc.value_or(static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(spec.data.data()), spec.data.size())));
+    w.method = entry.method.value_or(entry.deflate ? 8 : 0);
+    w.crc = entry.crc.value_or(static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), entry.data.size())));
     w.compressed = payload.size();
-    w.size = spec.recorded_size.value_or(spec.data.size());
-    w.zip64 = spec.zip64 || w.size >= kMax32 || w.compressed >= kMax32;
+    w.size = entry.recorded_size.value_or(entry.data.size());
+    w.zip64 = entry.zip64 || w.size >= kMax32 || w.compressed >= kMax32;
     w.offset = out.size();
     std::string extra = zip64_extra(w);
     put32(out, 0x04034b50);
-    put_common(out, spec, w, extra.size());
-    out += spec.name;
+    put_common(out, entry, w, extra.size());
+    out += entry.name;
     out += extra;
     out += payload;
     written.push_back(w);
   }
   std::uint64_t directory_offset = out.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& spec = entries[i];
+    const auto& entry = entries[i];
     const Written& w = written[i];
     std::string extra = zip64_extra(w);
     if (w.zip64) {  // the central extra also carries the local header's offset
@@ -114,13 +114,13 @@ std::string build_zip(const std::vector<ZipEntrySpec>& entries) {
     }
     put32(out, 0x02014b50);
     put16(out, 20);  // version made by
-    put_common(out, spec, w, extra.size());
+    put_common(out, entry, w, extra.size());
     put16(out, 0);  // comment length
     put16(out, 0);  // disk
     put16(out, 0);  // internal attributes
     put32(out, 0);  // external attributes
     put32(out, w.zip64 ? kMax32 : w.offset);
-    out += spec.name;
+    out += entry.name;
     out += extra;
   }
   std::uint64_t directory_size = out.size() - directory_offset;
@@ -135,7 +135,7 @@ std::string build_zip(const std::vector<ZipEntrySpec>& entries) {
   return out;
 }
 
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries) {
+void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   std::string bytes = build_zip(entries);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

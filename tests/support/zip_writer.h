@@ -11,7 +11,7 @@
 
 namespace veldrin::testing {
 
-struct ZipEntrySpec {
+struct ZipEntry {
   std::string name;                            // raw name bytes
   std::string data;                            // the entry's content before compression
   bool deflate = false;                        // compress with raw deflate and record method 8
@@ -23,12 +23,12 @@ struct ZipEntrySpec {
 };
 
 // The archive's bytes: local entries in order, then the central directory.
-std::string build_zip(const std::vector<ZipEntrySpec>& entries);
+std::string build_zip(const std::vector<ZipEntry>& entries);
 
 // Writes build_zip(entries) to path.
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries);
+void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
 
-// Raw deflate of data (for specs that need compressed bytes of their own).
+// Raw deflate of data (for entries that need compressed bytes of their own).
 std::string deflate_bytes(const std::string& data);
 
 }  // namespace veldrin::testing

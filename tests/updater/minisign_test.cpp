@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "minisign_signer.h"
+#include "support/read_file.h"
 
 namespace veldrin::updater {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using testing::base64;
 using testing::MinisignKeyPair;
 using testing::SignatureParts;
+using veldrin::testing::read_file;
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -132,24 +133,20 @@ TEST(Minisign, VerifiesWhatTheMinisignToolSigns) {
       (std::filesystem::temp_directory_path() / "veldrin-minisign-XXXXXX").string();
   ASSERT_NE(mkdtemp(folder_template.data()), nullptr);
   const std::filesystem::path folder = folder_template;
-  auto read = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   const std::string dir = folder.string();
   { std::ofstream(folder / "update.exe", std::ios::binary) << kFile; }
   ASSERT_EQ(std::system(("minisign -G -W -p '" + dir + "/key.pub' -s '" + dir +
                          "/key.sec' >/dev/null 2>&1 </dev/null")
                             .c_str()),
             0);
-  const std::string public_key = base64(read(folder / "key.pub"));
+  const std::string public_key = base64(read_file(folder / "key.pub"));
   for (const char* flags : {"", "-l"}) {
     ASSERT_EQ(
         std::system(("minisign -S " + std::string(flags) + " -s '" + dir + "/key.sec' -m '" + dir +
                      "/update.exe' -x '" + dir + "/update.minisig' >/dev/null 2>&1 </dev/null")
                         .c_str()),
         0);
-    const std::string signature = base64(read(folder / "update.minisig"));
+    const std::string signature = base64(read_file(folder / "update.minisig"));
     EXPECT_TRUE(verify_minisign(bytes_of(kFile), signature, public_key)) << flags;
     EXPECT_FALSE(verify_minisign(bytes_of(kFile + "!"), signature, public_key)) << flags;
   }

@@ -1,21 +1,22 @@
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "support/read_file.h"
+#include "support/zip_writer.h"
 #include "update_server_fixture.h"
 
 namespace veldrin::updater {
 namespace {
 
+using veldrin::testing::build_zip;
 using veldrin::testing::http_head;
 using veldrin::testing::pause_for;
+using veldrin::testing::read_file;
 using veldrin::testing::RecordedRequest;
 using veldrin::testing::ScriptedResponse;
 using veldrin::testing::send_bytes;
@@ -24,34 +25,6 @@ using veldrin::testing::stall;
 
 const std::string kSetup = std::string("MZ\x90\x00\x03 an NSIS setup program", 26);
 const std::string kPackage = std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a package", 18);
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A ZIP archive holding the named entries, in order.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  zip_source_keep(buffer);
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-  }
-  zip_close(archive);
-  zip_source_open(buffer);
-  zip_source_seek(buffer, 0, SEEK_END);
-  std::string bytes(static_cast<std::size_t>(zip_source_tell(buffer)), '\0');
-  zip_source_seek(buffer, 0, SEEK_SET);
-  zip_source_read(buffer, bytes.data(), bytes.size());
-  zip_source_close(buffer);
-  zip_source_free(buffer);
-  zip_error_fini(&error);
-  return bytes;
-}
 
 class UpdateInstallTest : public testing::UpdateServerTest {
  protected:
@@ -186,7 +159,9 @@ TEST_F(UpdateInstallTest, APackageIsHandedToTheMsiexecOfTheEnvironmentsSystemRoo
 }
 
 TEST_F(UpdateInstallTest, AnArchiveStartsItsSetup) {
-  publish(zip_of({{"readme.txt", "read me"}, {"docs/", ""}, {"setup.exe", kSetup}}));
+  publish(build_zip({{.name = "readme.txt", .data = "read me"},
+                     {.name = "docs/"},
+                     {.name = "setup.exe", .data = kSetup}}));
   ASSERT_TRUE(install());
   ASSERT_EQ(installer.launches.size(), 1u);
   std::filesystem::path program = installer.launches[0].program;
@@ -205,8 +180,13 @@ TEST_F(UpdateInstallTest, BrokenFilesFailAfterInstalling) {
     std::optional<std::string> signature;
   };
   for (const Case& c : {
-           Case{"upper-case extension", zip_of({{"readme.txt", "r"}, {"setup.EXE", kSetup}}), {}},
-           Case{"archive leaving its folder", zip_of({{"../setup.exe", kSetup}}), {}},
+           Case{"upper-case extension",
+                build_zip(
+                    {{.name = "readme.txt", .data = "r"}, {.name = "setup.EXE", .data = kSetup}}),
+                {}},
+           Case{"archive leaving its folder",
+                build_zip({{.name = "../setup.exe", .data = kSetup}}),
+                {}},
            Case{"unknown kind", "#!/bin/sh\necho not an installer\n", {}},
            Case{"another key", kSetup, other.sign(kSetup).text()},
            Case{"file and signature differ", kSetup, keys.sign(kSetup + "x").text()},

@@ -8,31 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "minisign_signer.h"
 #include "support/fake_app.h"
+#include "support/recording_installer_start.h"
 #include "support/tls_server.h"
 #include "updater/launcher_updater.h"
 
 namespace veldrin::updater::testing {
 
 inline constexpr const char* kCheckPath = "/api/launcher/update/windows/x86_64/0.1.7";
-
-// Records each launch; answers with `result`.
-struct RecordingInstallerStart : platform::InstallerStart {
-  std::mutex mutex;
-  std::vector<platform::InstallerLaunch> launches;
-  bool succeed = true;
-  Status start(const platform::InstallerLaunch& launch) override {
-    std::lock_guard lock(mutex);
-    launches.push_back(launch);
-    if (!succeed) return fail(platform::kInstallerNotStarted);
-    return ok();
-  }
-};
 
 class UpdateServerTest : public ::testing::Test {
  protected:
@@ -73,7 +60,7 @@ class UpdateServerTest : public ::testing::Test {
   veldrin::testing::FakeApp app;
   std::shared_ptr<LauncherUpdater> updater = host::managed_state<LauncherUpdater>(app);
   MinisignKeyPair keys;
-  RecordingInstallerStart installer;
+  veldrin::testing::RecordingInstallerStart installer;
   std::filesystem::path temp_root;
 };
 

@@ -5,7 +5,6 @@
 #include <wincred.h>
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace veldrin::windows_test {
@@ -44,11 +43,6 @@ bool write_foreign_credential(const std::wstring& target, const void* blob, unsi
   credential.Comment = comment != nullptr ? comment_text.data() : nullptr;
   credential.TargetAlias = alias != nullptr ? alias_text.data() : nullptr;
   return CredWriteW(&credential, 0) != 0;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/read_file.h"
+
 namespace veldrin::windows_test {
 
 // A new, empty folder below the prefix's temporary folder, named for the test; removed with
@@ -29,8 +31,7 @@ bool write_foreign_credential(const std::wstring& target, const void* blob, unsi
                               const std::wstring& user, const wchar_t* comment = nullptr,
                               const wchar_t* alias = nullptr);
 
-// The whole file as bytes; empty when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
+using testing::read_file;
 
 // Creates or replaces the file with exactly the bytes.
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -52,7 +52,7 @@ constexpr const char* kItemInterface = R"xml(<node>
 </node>)xml";
 
 // The host expects ARGB32 in network byte order.
-GVariant* pixmaps_of(const TrayItemSpec& spec) {
+GVariant* pixmaps_of(const TrayItemSetup& spec) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   if (!spec.icon_rgba.empty()) {
@@ -79,7 +79,7 @@ struct MenuBinding {
 
 class StatusNotifierItem final : public TrayItem {
  public:
-  explicit StatusNotifierItem(TrayItemSpec spec) : spec_(std::move(spec)) {}
+  explicit StatusNotifierItem(TrayItemSetup spec) : spec_(std::move(spec)) {}
 
   ~StatusNotifierItem() override {
     g_cancellable_cancel(cancellable_.get());
@@ -238,7 +238,7 @@ class StatusNotifierItem final : public TrayItem {
     return nullptr;
   }
 
-  TrayItemSpec spec_;
+  TrayItemSetup spec_;
   GObjectRef<GDBusConnection> connection_;
   GObjectRef<GCancellable> cancellable_{g_cancellable_new()};
   GlibOwned<GDBusNodeInfo, &g_dbus_node_info_unref> interface_info_;
@@ -253,7 +253,7 @@ class StatusNotifierItem final : public TrayItem {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayItem>> create_tray_item(TrayItemSpec spec) {
+Result<std::unique_ptr<TrayItem>> create_tray_item(TrayItemSetup spec) {
   auto tray = std::make_unique<StatusNotifierItem>(std::move(spec));
   Status started = tray->start();
   if (!started) return fail(started.error());
