@@ -7,14 +7,11 @@
 
 #include "common/json.h"
 #include "config/embedded_assets.h"
+#include "config/identity.h"
 #include "config/permissions.h"
 #include "config/window_icon.h"
 
 namespace veldrin::config {
-
-inline constexpr const char* kProductName = "Veldrin Launcher";
-inline constexpr const char* kIdentifier = "com.veldrin.launcher";
-inline constexpr const char* kMainWindowLabel = "main";
 
 // The settings of the one window that change behaviour here; everything else is the
 // toolkit's default (no position, not centred, no maximum size, not transparent, ...).

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "config/generated_assets.h"
-
 namespace veldrin::config {
 
 namespace {
@@ -40,11 +38,6 @@ std::optional<std::string> decompress(std::span<const std::uint8_t> compressed) 
 }
 
 }  // namespace
-
-const EmbeddedAssetSet& embedded_asset_set() {
-  static const EmbeddedAssetSet set{generated::kEmbeddedAssetTable, generated::kScriptHashList};
-  return set;
-}
 
 std::optional<std::string> lookup_asset(const EmbeddedAssetSet& set, std::string_view path) {
   for (const EmbeddedAsset& asset : set.assets) {

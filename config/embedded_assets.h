@@ -21,7 +21,7 @@ struct EmbeddedAssetSet {
   std::span<const std::string_view> script_hashes;  // ScriptHashList: "'sha256-<base64>'"
 };
 
-// The set generated from web/dist for this build.
+// The set generated from web/dist for this build (embedded_asset_set.cpp).
 const EmbeddedAssetSet& embedded_asset_set();
 
 // Decompresses the asset of exactly this path afresh; nothing when absent or corrupt.

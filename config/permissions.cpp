@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "config/app_configuration.h"
+#include "config/identity.h"
 
 namespace veldrin::config {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/executable/run.h"
 #include "common/fatal.h"
 #include "config/embedded_assets.h"
 #include "host/linux/context_thread.h"
 #include "host/linux/gtk_app.h"
+#include "launcher/run.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
   veldrin::install_fatal_terminate_handler();
-  veldrin::host::AppBuilder builder = veldrin::app::make_launcher_builder(false);
+  veldrin::host::AppBuilder builder = veldrin::launcher::make_launcher_builder(false);
   auto context = veldrin::host::build_context_on_thread(
       [] { return veldrin::config::build_app_context(veldrin::config::embedded_asset_set()); });
   auto app = veldrin::host::gtk::GtkApp::launch(std::move(builder), std::move(context));

@@ -8,13 +8,11 @@
 #include "commands/arguments.h"
 #include "commands/command_names.h"
 #include "commands/health.h"
-#include "download/download_dependencies.h"
 #include "download/download_manager.h"
 #include "game/game_launch.h"
 #include "game/game_process_manager.h"
 #include "installation/installation_queries.h"
 #include "installation/remote_game_version.h"
-#include "platform/app_data_folder.h"
 #include "session/session_store.h"
 #include "updater/launcher_updater.h"
 #include "updater/update_commands.h"
@@ -67,31 +65,7 @@ Status start_game_repair(host::AppHandle& app,
   Result<bool> running = game::is_game_running(process);
   if (!running) return fail(running.error());
   if (*running) return fail("Close Veldrin before starting a repair.");
-  Result<download::DownloadDependencies> dependencies = download::default_download_dependencies();
-  if (!dependencies) return fail(dependencies.error());
-  return download::start_repair(app, downloads, game, *dependencies);
-}
-
-Status start_game_install(host::AppHandle& app,
-                          const std::shared_ptr<download::DownloadManager>& downloads,
-                          const std::string& install_path,
-                          const installation::RemoteGameVersion& game) {
-  Result<download::DownloadDependencies> dependencies = download::default_download_dependencies();
-  if (!dependencies) return fail(dependencies.error());
-  return download::start_install(app, downloads, install_path, game, *dependencies);
-}
-
-Result<installation::GameInstallationInfo> get_game_installation() {
-  Result<std::filesystem::path> data_folder = platform::launcher_data_folder();
-  if (!data_folder) return fail(data_folder.error());
-  return installation::get_game_installation(*data_folder);
-}
-
-// Without a data folder there is no record to trust, so the answer is a repair.
-installation::GameInstallationValidation validate_game_installation() {
-  Result<std::filesystem::path> data_folder = platform::launcher_data_folder();
-  if (!data_folder) return installation::repair_required();
-  return installation::validate_game_installation(*data_folder);
+  return download::start_repair(app, downloads, game);
 }
 
 // Runs one synchronous command. Arguments are read in the order of the command's parameters,
@@ -124,17 +98,17 @@ void run_command(Command command, Invocation& invocation) {
     case Command::kClearAuthSession:
       return answer(invocation, session::clear_auth_session());
     case Command::kGetGameInstallation:
-      return answer(invocation, get_game_installation());
+      return answer(invocation, installation::get_game_installation());
     case Command::kValidateGameInstallation:
-      return answer(invocation,
-                    Result<installation::GameInstallationValidation>(validate_game_installation()));
+      return answer(invocation, Result<installation::GameInstallationValidation>(
+                                    installation::validate_game_installation()));
     case Command::kStartGameInstall: {
       auto manager = state<download::DownloadManager>(invocation);
       auto install_path = string_argument(invocation, "installPath");
       if (!install_path) return answer(invocation, Status(fail(install_path.error())));
       auto game = read_argument(invocation, "game", installation::read_game_argument);
       if (!game) return answer(invocation, Status(fail(game.error())));
-      return answer(invocation, start_game_install(app, manager, *install_path, *game));
+      return answer(invocation, download::start_install(app, manager, *install_path, *game));
     }
     case Command::kStartGameRepair: {
       auto downloads = state<download::DownloadManager>(invocation);
@@ -170,7 +144,7 @@ void start_update_command(Command command, Invocation&& invocation) {
   auto updater = state<updater::LauncherUpdater>(invocation);
   auto respond = std::move(invocation.respond);
   if (command == Command::kCheckLauncherUpdate) {
-    updater::start_update_check(app, updater,
+    updater::start_update_check(updater,
                                 [respond](const Result<updater::LauncherUpdateCheck>& outcome) {
                                   respond(outcome_of(outcome));
                                 });

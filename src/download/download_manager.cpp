@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/locked.h"
+#include "download/download_dependencies.h"
 #include "download/download_task.h"
 #include "filesystem/check_point.h"
 #include "filesystem/install_folder.h"
@@ -35,6 +36,13 @@ Status while_active(DownloadManager& manager, F&& change) {
 }  // namespace
 
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                     const std::string& install_path, const installation::RemoteGameVersion& game) {
+  Result<DownloadDependencies> dependencies = default_download_dependencies();
+  if (!dependencies) return fail(dependencies.error());
+  return start_install(app, manager, install_path, game, *dependencies);
+}
+
+Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game,
                      const DownloadDependencies& dependencies) {
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
@@ -47,6 +55,13 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
   if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
   filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kInstall, dependencies);
+}
+
+Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                    const installation::RemoteGameVersion& game) {
+  Result<DownloadDependencies> dependencies = default_download_dependencies();
+  if (!dependencies) return fail(dependencies.error());
+  return start_repair(app, manager, game, *dependencies);
 }
 
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,

@@ -23,7 +23,10 @@ inline constexpr const char* kNotEnoughSpaceForInstallation =
 // Checks the release, validates the folder, removes what ended launchers left there (their
 // temporary names beside it, and the folder's contents when their move into it was cut
 // short), prepares the folder, then begin_operation. Fails with the sentences of those checks
-// and of begin_operation; a folder created here stays.
+// and of begin_operation; a folder created here stays. Without dependencies:
+// default_download_dependencies(), whose failure comes first.
+Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                     const std::string& install_path, const installation::RemoteGameVersion& game);
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game,
                      const DownloadDependencies& dependencies);
@@ -31,7 +34,10 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
 // Checks the release, finds the recorded launcher-managed folder (canonical), refuses one
 // whose temporary names would lie inside it (a mount point or a volume root) with "Repair is
 // unavailable for this installation. Reinstall Veldrin into a new folder instead.", removes
-// the temporary names that ended launchers left beside it, then begin_operation.
+// the temporary names that ended launchers left beside it, then begin_operation. Without
+// dependencies: as start_install.
+Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
+                    const installation::RemoteGameVersion& game);
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                     const installation::RemoteGameVersion& game,
                     const DownloadDependencies& dependencies);

@@ -6,6 +6,7 @@
 #include "filesystem/paths.h"
 #include "filesystem/text_file.h"
 #include "installation/run_leftovers.h"
+#include "platform/app_data_folder.h"
 
 namespace veldrin::installation {
 
@@ -44,6 +45,12 @@ Json to_json(const GameInstallationValidation& validation) {
   return value;
 }
 
+Result<GameInstallationInfo> get_game_installation() {
+  Result<fs::path> data_folder = platform::launcher_data_folder();
+  if (!data_folder) return fail(data_folder.error());
+  return get_game_installation(*data_folder);
+}
+
 Result<GameInstallationInfo> get_game_installation(const fs::path& data_folder) {
   const fs::path path = installation_record_path(data_folder);
   std::error_code error;
@@ -71,6 +78,12 @@ Result<GameInstallationInfo> get_game_installation(const fs::path& data_folder) 
     info.message = kBrokenInstallationMessage;
   }
   return info;
+}
+
+GameInstallationValidation validate_game_installation() {
+  Result<fs::path> data_folder = platform::launcher_data_folder();
+  if (!data_folder) return repair_required();
+  return validate_game_installation(*data_folder);
 }
 
 GameInstallationValidation validate_game_installation(const fs::path& data_folder) {

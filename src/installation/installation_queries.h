@@ -45,10 +45,13 @@ struct GameInstallationValidation {
 Json to_json(const GameInstallationValidation& validation);
 
 // Fails with kStoredRecordUnreadable or kStoredRecordInvalid; a missing record answers
-// NOT_INSTALLED.
+// NOT_INSTALLED. Without a data folder: the launcher's own, or its sentence when it has none.
+Result<GameInstallationInfo> get_game_installation();
 Result<GameInstallationInfo> get_game_installation(const std::filesystem::path& data_folder);
 
-// HEALTHY or REPAIR_REQUIRED; never fails.
+// HEALTHY or REPAIR_REQUIRED; never fails. Without a data folder: the launcher's own, and
+// without that there is no record to trust, so the answer is a repair.
+GameInstallationValidation validate_game_installation();
 GameInstallationValidation validate_game_installation(const std::filesystem::path& data_folder);
 
 // The REPAIR_REQUIRED answer, also for a launcher without a data folder.

@@ -10,12 +10,11 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "installation/ownership_marker.h"
 
 namespace veldrin::installation {
 
 inline constexpr const char* kRecordFileName = "game-installation.json";
-inline constexpr const char* kMarkerFileName = ".veldrin-installation";
-inline constexpr std::string_view kMarkerContent = "VELDRIN-INSTALLATION-V1\n";
 
 inline constexpr const char* kNoValidInstallation = "No valid game installation was found.";
 inline constexpr const char* kRecordNotSaved = "Installation information could not be saved.";

@@ -9,8 +9,8 @@
 
 #include "filesystem/install_folder.h"
 #include "filesystem/paths.h"
-#include "installation/installation_record.h"
 #include "installation/move_marker.h"
+#include "installation/ownership_marker.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/process.h"

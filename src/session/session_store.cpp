@@ -28,12 +28,6 @@ bool unreachable(const Status& failed) {
 
 }  // namespace
 
-Json to_json(const StoredAuthSession& session) {
-  Json out = Json::object();
-  out["refreshToken"] = session.refresh_token;
-  return out;
-}
-
 Result<StoredAuthSession> read_session_argument(const Json& value) {
   static constexpr std::array<StructField, 1> kFields = {{{"refreshToken", FieldKind::kString}}};
   auto fields = read_struct(value, "StoredAuthSession", kFields);

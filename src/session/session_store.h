@@ -9,18 +9,13 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "session/stored_auth_session.h"
 
 namespace veldrin::platform {
 class CredentialStore;
 }
 
 namespace veldrin::session {
-
-struct StoredAuthSession {
-  std::string refresh_token;  // JSON key "refreshToken"
-};
-
-Json to_json(const StoredAuthSession& session);
 
 // Reads the "session" argument (an object with refreshToken, or a one-element array).
 // Fails with the JSON reader's inner message.

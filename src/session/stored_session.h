@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "session/session_store.h"
+#include "session/stored_auth_session.h"
 
 namespace veldrin::session {
 

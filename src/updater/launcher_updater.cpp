@@ -2,7 +2,7 @@
 
 #include "common/locked.h"
 #include "common/utf8.h"
-#include "config/app_configuration.h"
+#include "config/identity.h"
 #include "download/download_manager.h"
 #include "platform/environment.h"
 #include "updater/installer_preparation.h"
@@ -104,14 +104,11 @@ Json to_json(const LauncherUpdateCheck& check) {
   return json;
 }
 
-Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
-                                                  const std::shared_ptr<LauncherUpdater>& updater) {
-  return check_launcher_update(app, updater, default_updater_dependencies());
+Result<LauncherUpdateCheck> check_launcher_update() {
+  return check_launcher_update(default_updater_dependencies());
 }
 
-Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle&,
-                                                  const std::shared_ptr<LauncherUpdater>&,
-                                                  const UpdaterDependencies& dependencies) {
+Result<LauncherUpdateCheck> check_launcher_update(const UpdaterDependencies& dependencies) {
   Result<CheckOutcome> checked = check_with_limit(dependencies, dependencies.check_time_limit);
   if (!checked) return fail(checked.error());
   // The version as the client parsed it, written out again.

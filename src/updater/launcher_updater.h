@@ -50,15 +50,12 @@ Json to_json(const LauncherUpdateCheck& check);
 
 // Both run on a background task, never on the main thread.
 //
-// The check asks the endpoint and reports; it takes no lock and emits nothing. Fails with
-// "Launcher updates are not configured for this build.", "Launcher update configuration is
-// invalid.", "Launcher update service is unavailable." or "Unable to check for launcher
-// updates.".
-Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
-                                                  const std::shared_ptr<LauncherUpdater>& updater);
-Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
-                                                  const std::shared_ptr<LauncherUpdater>& updater,
-                                                  const UpdaterDependencies& dependencies);
+// The check asks the endpoint and reports; it takes no lock, reads no flag and emits nothing.
+// Fails with "Launcher updates are not configured for this build.", "Launcher update
+// configuration is invalid.", "Launcher update service is unavailable." or "Unable to check
+// for launcher updates.". Without dependencies: default_updater_dependencies().
+Result<LauncherUpdateCheck> check_launcher_update();
+Result<LauncherUpdateCheck> check_launcher_update(const UpdaterDependencies& dependencies);
 
 // The install checks again, downloads the offered file with "launcher-update-progress"
 // events, verifies its signature, starts its installer and then asks the application to
@@ -67,7 +64,8 @@ Result<LauncherUpdateCheck> check_launcher_update(host::AppHandle& app,
 // to finish before updating the launcher." (also "Download manager is unavailable.").
 // Every later failure sends "FAILED", clears the flag and returns its sentence; the
 // launcher keeps running. A game download begun meanwhile stops the installer start with
-// the same waiting sentence. The attempt's temporary folder stays behind.
+// the same waiting sentence. The attempt's temporary folder stays behind. Without
+// dependencies: default_updater_dependencies().
 Status install_launcher_update(host::AppHandle& app,
                                const std::shared_ptr<LauncherUpdater>& updater);
 Status install_launcher_update(host::AppHandle& app,

@@ -22,13 +22,12 @@ void answer_check_callers(LauncherUpdater& updater, const Result<LauncherUpdateC
 
 }  // namespace
 
-void start_update_check(host::AppHandle& app, const std::shared_ptr<LauncherUpdater>& updater,
-                        CheckReply reply) {
-  start_update_check(app, updater, std::move(reply), default_updater_dependencies());
+void start_update_check(const std::shared_ptr<LauncherUpdater>& updater, CheckReply reply) {
+  start_update_check(updater, std::move(reply), default_updater_dependencies());
 }
 
-void start_update_check(host::AppHandle& app, const std::shared_ptr<LauncherUpdater>& updater,
-                        CheckReply reply, const UpdaterDependencies& dependencies) {
+void start_update_check(const std::shared_ptr<LauncherUpdater>& updater, CheckReply reply,
+                        const UpdaterDependencies& dependencies) {
   // The reply is moved into the list only once the lock is held.
   Result<bool> first = with_lock(updater->mutex, kLauncherUpdaterUnavailable, [&] {
     updater->check_replies.push_back(std::move(reply));
@@ -37,8 +36,8 @@ void start_update_check(host::AppHandle& app, const std::shared_ptr<LauncherUpda
   if (!first) return reply(fail(first.error()));
   if (!*first) return;  // the check under way answers this caller too
 
-  bool started = host::try_spawn_task([&app, updater, dependencies] {
-    answer_check_callers(*updater, check_launcher_update(app, updater, dependencies));
+  bool started = host::try_spawn_task([updater, dependencies] {
+    answer_check_callers(*updater, check_launcher_update(dependencies));
   });
   if (!started) answer_check_callers(*updater, fail(kCheckFailedSentence));
 }

@@ -21,10 +21,9 @@ using InstallReply = std::function<void(const Status&)>;
 // the task when the check ends, or at once with "Unable to check for launcher updates." when
 // the task cannot be started, or with "Launcher updater is unavailable." when the updater's
 // lock cannot be taken.
-void start_update_check(host::AppHandle& app, const std::shared_ptr<LauncherUpdater>& updater,
-                        CheckReply reply);
-void start_update_check(host::AppHandle& app, const std::shared_ptr<LauncherUpdater>& updater,
-                        CheckReply reply, const UpdaterDependencies& dependencies);
+void start_update_check(const std::shared_ptr<LauncherUpdater>& updater, CheckReply reply);
+void start_update_check(const std::shared_ptr<LauncherUpdater>& updater, CheckReply reply,
+                        const UpdaterDependencies& dependencies);
 
 // Any thread; returns at once. The install's refusals (another install under way among them)
 // are replied at once, with no event and nothing changed. Otherwise the install runs on a

@@ -157,7 +157,7 @@ TEST_F(DemoRelease, TheCompiledInUpdateHostOffersASignedUpdateThatVerifies) {
   const std::string offered =
       Json::parse(read_file(VELDRIN_DEMO_RELEASE_JSON))["update"]["version"].get<std::string>();
 
-  auto checked = updater::check_launcher_update(app, updater);
+  auto checked = updater::check_launcher_update();
   ASSERT_TRUE(checked) << checked.error();
   EXPECT_EQ(checked->state, "AVAILABLE");
   EXPECT_EQ(checked->available_version, offered);
@@ -165,7 +165,7 @@ TEST_F(DemoRelease, TheCompiledInUpdateHostOffersASignedUpdateThatVerifies) {
   // The system store alone does not know the demo CA: the extra roots do the work.
   updater::UpdaterDependencies system_only = updater::default_updater_dependencies();
   system_only.trust.pem.clear();
-  auto refused = updater::check_launcher_update(app, updater, system_only);
+  auto refused = updater::check_launcher_update(system_only);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), updater::kCheckFailedSentence);
 

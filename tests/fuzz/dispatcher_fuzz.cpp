@@ -29,7 +29,7 @@
 #include "config/app_configuration.h"
 #include "config/permissions.h"
 #include "fuzz_check.h"
-#include "host/linux/bridge_message.h"
+#include "host/bridge_message.h"
 #include "platform_stand_ins.h"
 #include "staging_folder.h"
 #include "support/fake_app.h"
@@ -125,7 +125,7 @@ void call(std::string_view line) {
   invocation.app = &app();
   invocation.respond = counting_responder();
   const std::string text(line);  // the bridge hands over a NUL-terminated copy as well
-  if (!veldrin::host::gtk::read_bridge_message(text.c_str(), invocation)) {
+  if (!veldrin::host::read_bridge_message(text.c_str(), invocation)) {
     invocation.respond({false, veldrin::to_compact_text(Json("unreadable call"))});
     return;
   }

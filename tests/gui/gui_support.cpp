@@ -6,8 +6,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/executable/run.h"
 #include "config/embedded_assets.h"
+#include "launcher/run.h"
 
 namespace veldrin::testing {
 
@@ -19,7 +19,7 @@ bool desktop_available() {
 host::gtk::GtkApp* launch_test_app() {
   // The launcher's own set-up, without the tray: these tests look at the window and the page,
   // and a hidden window is brought back by the test itself.
-  host::AppBuilder builder = app::make_launcher_builder(false);
+  host::AppBuilder builder = launcher::make_launcher_builder(false);
   builder.setup = nullptr;
   builder.can_hide_to_tray = [] { return true; };
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/executable/run.h"
 #include "config/embedded_assets.h"
 #include "gui_support.h"
 #include "host/linux/page_recovery.h"
+#include "launcher/run.h"
 
 namespace veldrin::testing {
 namespace {
@@ -87,7 +87,7 @@ struct EarlyFrames {
 TEST(FirstFrames, HoldNoLightPixelsBeforeThePagePaints) {
   VELDRIN_REQUIRE_FIRST_HOST();
   static FreshHome home;
-  host::AppBuilder builder = app::make_launcher_builder(false);
+  host::AppBuilder builder = launcher::make_launcher_builder(false);
   builder.setup = nullptr;
   auto launched = host::gtk::GtkApp::launch(
       std::move(builder), config::build_app_context(config::embedded_asset_set()));

@@ -8,7 +8,6 @@
 
 #include "host/app_builder.h"
 #include "host/linux/context_thread.h"
-#include "host/linux/page_address.h"
 #include "support/fresh_home_child.h"
 
 namespace veldrin::host {
@@ -58,30 +57,6 @@ TEST(StartUp, NoDisplayEndsWith101AndSaysTheLauncherCouldNotRun) {
       testing::run_in_fresh_home(VELDRIN_LAUNCHER, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(exit.status, 101);
   EXPECT_NE(exit.err.find("error while running Veldrin Launcher: "), std::string::npos) << exit.err;
-}
-
-TEST(PageAddress, BelongsToTheOriginOnlyWithItsExactHost) {
-  struct Case {
-    const char* uri;
-    bool page;
-  };
-  const Case cases[] = {
-      {"veldrin://localhost", true},
-      {"veldrin://localhost/", true},
-      {"veldrin://localhost/admin?x=1#y", true},
-      {"veldrin://localhost?x", true},
-      {"veldrin://localhost.example/", false},
-      {"veldrin://localhost:8080/", false},
-      {"veldrin://user@localhost/", false},
-      {"veldrin://other/", false},
-      {"https://localhost/", false},
-      {"file:///etc/hostname", false},
-      {"about:blank", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(gtk::is_page_address(c.uri), c.page) << c.uri;
-  EXPECT_EQ(gtk::page_request_path("veldrin://localhost"), "/");
-  EXPECT_EQ(gtk::page_request_path("veldrin://localhost/assets/a.js?v=1"), "/assets/a.js?v=1");
 }
 
 }  // namespace

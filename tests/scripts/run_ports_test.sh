@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mkdir -p "$work/tree/scripts" "$work/bin" "$work/tree/build-demo/src/app/executable"
+mkdir -p "$work/tree/scripts" "$work/bin" "$work/tree/build-demo/src/launcher"
 cp "$source_tree/scripts/run" "$source_tree/scripts/setup" "$source_tree/scripts/packages.txt" "$work/tree/scripts/"
 calls="$work/calls"
 for program in cmake npm dpkg-query apt-get curl; do
@@ -30,8 +30,8 @@ echo "node \$*" >>"$calls"
 echo "Demo accounts (user name / password):"
 exec sleep 60
 STUB
-printf '#!/bin/sh\necho "launcher" >>"%s"\n' "$calls" >"$work/tree/build-demo/src/app/executable/veldrin-launcher"
-chmod +x "$work/bin/"* "$work/tree/build-demo/src/app/executable/veldrin-launcher"
+printf '#!/bin/sh\necho "launcher" >>"%s"\n' "$calls" >"$work/tree/build-demo/src/launcher/veldrin-launcher"
+chmod +x "$work/bin/"* "$work/tree/build-demo/src/launcher/veldrin-launcher"
 
 run_demo() {
   rm -f "$calls"

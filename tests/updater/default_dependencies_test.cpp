@@ -67,7 +67,7 @@ TEST(DefaultDependencies, ABuildWithoutAKeyIsNotConfigured) {
   testing::FakeApp app;
   auto updater = host::managed_state<LauncherUpdater>(app);
 
-  auto checked = check_launcher_update(app, updater);
+  auto checked = check_launcher_update();
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), "Launcher updates are not configured for this build.");
   EXPECT_TRUE(app.recorded_events().empty());

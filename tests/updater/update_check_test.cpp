@@ -19,7 +19,7 @@ constexpr std::size_t kOneMiB = std::size_t{1} << 20;
 class UpdateCheckTest : public testing::UpdateServerTest {
  protected:
   Result<LauncherUpdateCheck> check(const UpdaterDependencies& d) {
-    return check_launcher_update(app, updater, d);
+    return check_launcher_update(d);
   }
   Result<LauncherUpdateCheck> check() { return check(dependencies()); }
 };

@@ -71,7 +71,7 @@ TEST_F(UpdateCommandsTest, AFloodOfCallsSharesOneCheckAndRefusesSecondInstalls) 
   constexpr int kCalls = 300;
   Answers answers;
   for (int i = 0; i < kCalls; ++i) {
-    start_update_check(app, updater, answers.check_reply(), d);
+    start_update_check(updater, answers.check_reply(), d);
     start_update_install(app, updater, answers.install_reply(), d);
   }
 
@@ -99,7 +99,7 @@ TEST_F(UpdateCommandsTest, AFloodOfCallsSharesOneCheckAndRefusesSecondInstalls) 
 
   // A call after the shared check ended asks the server again.
   Answers later;
-  start_update_check(app, updater, later.check_reply(), d);
+  start_update_check(updater, later.check_reply(), d);
   std::unique_lock lock(later.mutex);
   ASSERT_TRUE(later.changed.wait_for(lock, std::chrono::seconds(10), [&] { return later.total; }));
   EXPECT_EQ(later.checks, (std::map<std::string, int>{{"CURRENT", 1}}));

@@ -12,18 +12,18 @@
 
 #include "common/json.h"
 #include "config/asset_serving.h"
-#include "host/linux/bridge_message.h"
-#include "host/linux/bridge_script.h"
-#include "host/linux/gtk_app.h"
+#include "host/bridge_message.h"
+#include "host/bridge_script.h"
 #include "host/linux/main_queue.h"
-#include "host/linux/page_address.h"
 #include "platform/linux/glib_ref.h"
 
 namespace veldrin::host::gtk {
 
 namespace {
 
-constexpr const char* kMalformedMessage = "The launcher could not read the call.";
+// WebKit's channel for the script: window.webkit.messageHandlers.<name>, whose postMessage
+// returns a promise of the answer.
+constexpr const char* kMessageHandler = "veldrinHost";
 
 // Once glibc has seen a block this large freed, it serves later ones from its heap and keeps
 // them after they are freed; a call with such a message or answer would leave its copies
@@ -70,17 +70,11 @@ std::shared_ptr<PendingReply> pending_reply(WebKitScriptMessageReply* reply, JSC
   });
 }
 
-std::string envelope_of(const InvokeOutcome& outcome) {
-  const std::string& json = outcome.json.empty() ? std::string("null") : outcome.json;
-  return outcome.ok ? "{\"ok\":true,\"value\":" + json + "}"
-                    : "{\"ok\":false,\"error\":" + json + "}";
-}
-
 std::function<void(InvokeOutcome)> responder_for(std::shared_ptr<PendingReply> reply) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [reply = std::move(reply), answered](InvokeOutcome outcome) {
     if (answered->exchange(true)) return;
-    std::string envelope = envelope_of(outcome);
+    std::string envelope = reply_envelope(outcome);
     if (on_main_thread()) {
       reply->send(envelope);
     } else {
@@ -91,9 +85,8 @@ std::function<void(InvokeOutcome)> responder_for(std::shared_ptr<PendingReply> r
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
-  auto* app = static_cast<GtkApp*>(data);
+  const auto& on_call = *static_cast<const BridgeCallHandler*>(data);
   Invocation invocation;
-  invocation.app = app;
   auto pending = pending_reply(reply, jsc_value_get_context(value));
   invocation.respond = responder_for(pending);
 
@@ -104,34 +97,41 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     readable = read_bridge_message(text, invocation);
   }
   if (!readable) {
-    invocation.respond({false, to_compact_text(Json(kMalformedMessage))});
+    invocation.respond({false, to_compact_text(Json(kUnreadableCall))});
     return TRUE;
   }
-  const char* document = webkit_web_view_get_uri(app->web_view());
-  app->handle_invocation(std::move(invocation), document != nullptr && is_page_address(document));
+  on_call(std::move(invocation));
   return TRUE;
 }
 
+void forget_call_handler(gpointer data, GClosure*) { delete static_cast<BridgeCallHandler*>(data); }
+
 }  // namespace
 
-WebKitUserContentManager* create_bridge(GtkApp& app) {
+WebKitUserContentManager* create_bridge(BridgeCallHandler on_call) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string page_pattern = std::string(config::kPageOrigin) + "/*";
   const gchar* allow_list[] = {page_pattern.c_str(), nullptr};
+  const std::string script_text =
+      bridge_script(std::string("window.webkit && window.webkit.messageHandlers && "
+                                "window.webkit.messageHandlers.") +
+                    kMessageHandler);
   g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, script);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager, kBridgeMessageHandler, nullptr);
-  std::string signal = std::string("script-message-with-reply-received::") + kBridgeMessageHandler;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_script_message), &app);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
+                                                                         nullptr);
+  std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message),
+                        new BridgeCallHandler(std::move(on_call)), forget_call_handler,
+                        GConnectFlags{});
   return manager;
 }
 
 void deliver_to_page(WebKitWebView* view, std::string_view event, std::string_view payload_json,
-                     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets) {
+                     const EventTargets& targets) {
   // GVariant strings must be UTF-8; a stray byte becomes U+FFFD rather than losing the event.
   auto text = [](std::string_view value) {
     gchar* valid = g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()));

@@ -1,24 +1,27 @@
 #pragma once
-// The bridge between the page and the native side: the page's script and the message handler
-// that turns each message into an invocation. Main thread.
+// The bridge between the page and the native side over WebKit: the page's script on WebKit's
+// message channel and the handler that turns each message into an invocation. Main thread.
 
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "host/invocation.h"
+#include "host/invocation_router.h"
 
 namespace veldrin::host::gtk {
 
-class GtkApp;
+// Called with each call the page's script sends, its responder set (it answers once, from
+// any thread); a message that cannot be read is answered here and never handed on.
+using BridgeCallHandler = std::function<void(Invocation&&)>;
 
-// The bridge script and its message handler, answering through app.
-WebKitUserContentManager* create_bridge(GtkApp& app);
+// The bridge script and its message handler.
+WebKitUserContentManager* create_bridge(BridgeCallHandler on_call);
 
-// Hands one event to its listeners in the page ((listener id, callback handler) pairs), in
-// the order of the calls. Fire and forget: a delivery that fails is dropped.
+// Hands one event to its listeners in the page, in the order of the calls. Fire and forget:
+// a delivery that fails is dropped.
 void deliver_to_page(WebKitWebView* view, std::string_view event, std::string_view payload_json,
-                     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets);
+                     const EventTargets& targets);
 
 }  // namespace veldrin::host::gtk

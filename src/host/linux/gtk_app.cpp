@@ -9,13 +9,13 @@
 
 #include "common/fatal.h"
 #include "config/asset_serving.h"
-#include "config/permissions.h"
+#include "config/identity.h"
 #include "host/linux/bridge.h"
-#include "host/linux/bridge_script.h"
 #include "host/linux/main_queue.h"
 #include "host/linux/page_context.h"
 #include "host/linux/page_recovery.h"
 #include "host/linux/termination_signals.h"
+#include "host/page_address.h"
 
 namespace veldrin::host::gtk {
 
@@ -107,7 +107,8 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   // The webview holds its own references to these three.
   g_autoptr(WebKitWebContext) web_context =
       create_page_context(*context_.assets, has_plugin(Plugin::kNotifications));
-  g_autoptr(WebKitUserContentManager) bridge = create_bridge(*this);
+  g_autoptr(WebKitUserContentManager) bridge =
+      create_bridge([this](Invocation&& invocation) { handle_invocation(std::move(invocation)); });
   g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
   // The page needs no GPU, and software drawing shows it on every display, also on those
   // without a usable GPU (a virtual or remote session).
@@ -178,13 +179,12 @@ gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  // A new document starts without listeners; the old document's ones went with it.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->listeners_.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->router_.forget_listeners();
 }
 
 void GtkApp::on_page_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
   // The document and its listeners went with its process (page_recovery.h brings it back).
-  static_cast<GtkApp*>(self)->listeners_.clear();
+  static_cast<GtkApp*>(self)->router_.forget_listeners();
 }
 
 void GtkApp::emit(std::string_view event, std::string payload_json) {
@@ -194,10 +194,7 @@ void GtkApp::emit(std::string_view event, std::string payload_json) {
 }
 
 void GtkApp::deliver_event(const std::string& event, const std::string& payload_json) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> targets;
-  for (const Listener& listener : listeners_) {
-    if (listener.event == event) targets.emplace_back(listener.id, listener.handler);
-  }
+  EventTargets targets = router_.targets_of(event);
   if (targets.empty()) return;
   deliver_to_page(web_view(), event, payload_json, targets);
 }
@@ -239,22 +236,13 @@ void GtkApp::end_process(int status) {
   _exit(status);
 }
 
-void GtkApp::handle_invocation(Invocation&& invocation, bool local_content) {
-  Status allowed =
-      config::check_invocation(invocation.name, {config::kMainWindowLabel, local_content});
-  if (!allowed) {
-    invocation.respond({false, to_compact_text(Json(allowed.error()))});
-    return;
-  }
-  std::string name = invocation.name;
-  auto respond = invocation.respond;
-  bool handled = false;
-  if (name.starts_with("plugin:")) {
-    handled = handle_plugin_command(invocation);
-  } else if (builder_.command_handler) {
-    handled = builder_.command_handler(std::move(invocation));
-  }
-  if (!handled) respond({false, to_compact_text(Json("Command " + name + " not found"))});
+void GtkApp::handle_invocation(Invocation&& invocation) {
+  invocation.app = this;
+  const char* document = webkit_web_view_get_uri(web_view());
+  bool local_content = document != nullptr && is_page_address(document);
+  router_.route(
+      std::move(invocation), local_content,
+      [this](Invocation& call) { return handle_plugin_command(call); }, builder_.command_handler);
 }
 
 }  // namespace veldrin::host::gtk

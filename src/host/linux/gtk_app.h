@@ -6,14 +6,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/result.h"
 #include "host/app_builder.h"
+#include "host/invocation_router.h"
 #include "host/linux/gtk_window.h"
 
 namespace veldrin::host::gtk {
@@ -39,22 +38,16 @@ class GtkApp final : public AppHandle {
   // complete. Worker threads (a download, a game monitor) are not unwound.
   [[noreturn]] void end_process(int status);
 
-  // One invocation from the page; local_content tells whether its document is our origin.
-  void handle_invocation(Invocation&& invocation, bool local_content);
+  // One invocation from the page, read by the bridge.
+  void handle_invocation(Invocation&& invocation);
 
  private:
-  struct Listener {
-    std::string event;
-    std::uint64_t id = 0;
-    std::uint64_t handler = 0;
-  };
-
   GtkApp(AppBuilder builder, config::ApplicationContext context);
   void create_main_window(const config::WindowSettings& settings);
   // Hands SIGINT and SIGTERM to the builder's handler, when it has one.
   void watch_signals();
   bool has_plugin(Plugin plugin) const;
-  // Answers the host's and the plug-ins' own commands; false for a name it does not know.
+  // Answers the window's and the plug-ins' own commands; false for a name it does not know.
   bool handle_plugin_command(Invocation& invocation);
   Status toggle_maximize();
   void open_folder_dialog(Invocation& invocation);
@@ -70,8 +63,7 @@ class GtkApp final : public AppHandle {
   AppBuilder builder_;
   config::ApplicationContext context_;
   std::unique_ptr<GtkMainWindow> window_;
-  std::vector<Listener> listeners_;  // of the current document
-  std::uint64_t next_listener_id_ = 1;
+  InvocationRouter router_;
   std::optional<int> exit_status_;
   guint before_quit_timer_ = 0;  // while the page has the quit's last word
 };

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "config/app_configuration.h"
 #include "config/asset_serving.h"
-#include "host/linux/page_address.h"
+#include "config/embedded_assets.h"
+#include "config/identity.h"
+#include "host/page_address.h"
 
 namespace veldrin::host::gtk {
 

@@ -1,5 +1,6 @@
-// The host's and the plug-ins' own commands that the page uses: event listening, the window's
-// drag region, the folder dialog and the notification permission.
+// The window's and the plug-ins' own commands that the page uses over GTK: the window's drag
+// region, the folder dialog and the notification permission (the event commands are the
+// router's).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,42 +14,15 @@ namespace veldrin::host::gtk {
 
 namespace {
 
-constexpr const char* kEventListen = "plugin:event|listen";
-constexpr const char* kEventUnlisten = "plugin:event|unlisten";
 constexpr const char* kDialogOpen = "plugin:dialog|open";
 constexpr const char* kNotificationGranted = "plugin:notification|is_permission_granted";
 constexpr const char* kStartDragging = "plugin:window|start_dragging";
 constexpr const char* kToggleMaximize = "plugin:window|internal_toggle_maximize";
 
-void answer(Invocation& invocation, const Status& status) {
-  if (status) {
-    invocation.respond({true, "null"});
-  } else {
-    invocation.respond({false, to_compact_text(Json(status.error()))});
-  }
-}
-
-void answer_value(Invocation& invocation, const Json& value) {
-  invocation.respond({true, to_compact_text(value)});
-}
-
-// The JSON value under key of an object argument, or null.
-Json field(const Invocation& invocation, const char* key) {
-  const Json* arguments = std::get_if<Json>(&invocation.arguments);
-  if (arguments == nullptr || !arguments->is_object()) return nullptr;
-  auto found = arguments->find(key);
-  return found == arguments->end() ? Json(nullptr) : *found;
-}
-
 // A boolean option; anything but true counts as false.
 bool flag(const Json& options, const char* key) {
   auto found = options.find(key);
   return found != options.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::string missing_argument(std::string_view command, std::string_view key) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: command " + std::string(command) + " missing required key " + std::string(key);
 }
 
 void free_file_names(GSList* names) { g_slist_free_full(names, g_free); }
@@ -86,30 +60,6 @@ void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
 
 bool GtkApp::handle_plugin_command(Invocation& invocation) {
   const std::string& name = invocation.name;
-  if (name == kEventListen) {
-    Json event = field(invocation, "event");
-    Json handler = field(invocation, "handler");
-    if (!event.is_string()) {
-      answer(invocation, fail(missing_argument("listen", "event")));
-    } else if (!handler.is_number_unsigned()) {
-      answer(invocation, fail(missing_argument("listen", "handler")));
-    } else {
-      std::uint64_t id = next_listener_id_++;
-      listeners_.push_back({event.get<std::string>(), id, handler.get<std::uint64_t>()});
-      answer_value(invocation, Json(id));
-    }
-    return true;
-  }
-  if (name == kEventUnlisten) {
-    Json id = field(invocation, "eventId");
-    if (!id.is_number_unsigned()) {
-      answer(invocation, fail(missing_argument("unlisten", "eventId")));
-    } else {
-      std::erase_if(listeners_, [&](const Listener& l) { return l.id == id.get<std::uint64_t>(); });
-      answer(invocation, ok());
-    }
-    return true;
-  }
   if (name == kStartDragging) {
     answer(invocation, window_->start_dragging() ? ok() : fail("The window could not be moved."));
     return true;
@@ -140,7 +90,7 @@ Status GtkApp::toggle_maximize() {
 
 void GtkApp::open_folder_dialog(Invocation& invocation) {
   // The options may come as they are or wrapped in {options: {...}}.
-  Json options = field(invocation, "options");
+  Json options = argument_field(invocation, "options");
   if (!options.is_object()) {
     const Json* arguments = std::get_if<Json>(&invocation.arguments);
     options = arguments != nullptr && arguments->is_object() ? *arguments : Json::object();

@@ -1,8 +1,8 @@
-#include "host/linux/page_address.h"
+#include "host/page_address.h"
 
 #include "config/asset_serving.h"
 
-namespace veldrin::host::gtk {
+namespace veldrin::host {
 
 bool is_page_address(std::string_view uri) {
   std::string_view origin = config::kPageOrigin;
@@ -17,4 +17,4 @@ std::string_view page_request_path(std::string_view uri) {
   return rest;
 }
 
-}  // namespace veldrin::host::gtk
+}  // namespace veldrin::host

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace veldrin::host::gtk {
+namespace veldrin::host {
 
 // Whether the address belongs to the page's origin "veldrin://localhost" exactly (no other
 // host, port or user part).
@@ -13,4 +13,4 @@ bool is_page_address(std::string_view uri);
 // Only meaningful for page addresses.
 std::string_view page_request_path(std::string_view uri);
 
-}  // namespace veldrin::host::gtk
+}  // namespace veldrin::host

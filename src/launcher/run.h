@@ -6,7 +6,7 @@
 #include "config/app_configuration.h"
 #include "host/app_builder.h"
 
-namespace veldrin::app {
+namespace veldrin::launcher {
 
 using ContextBuilder = std::function<config::ApplicationContext()>;
 
@@ -23,4 +23,4 @@ host::AppBuilder make_launcher_builder(bool automation);
 // automation lets WebKitWebDriver drive the window; only the automation build honours it.
 [[noreturn]] void run(const ContextBuilder& build_context, bool automation = false);
 
-}  // namespace veldrin::app
+}  // namespace veldrin::launcher

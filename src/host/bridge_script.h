@@ -1,6 +1,6 @@
 #pragma once
-// The page side of the bridge (pure text). Injected at document start into the top frame of
-// our origin only, it defines window.__VELDRIN_HOST__:
+// The page side of the bridge (pure text), the same for every toolkit. Injected at document
+// start into the top frame of our origin only, it defines window.__VELDRIN_HOST__:
 //   invoke(name, args) -> Promise: resolves with the command's JSON result and rejects with
 //     its plain error value (a string for the launcher's commands). args is a JSON value or
 //     an ArrayBuffer / typed array (a bytes payload).
@@ -17,11 +17,12 @@
 #include <utility>
 #include <vector>
 
-namespace veldrin::host::gtk {
+namespace veldrin::host {
 
-inline constexpr const char* kBridgeMessageHandler = "veldrinHost";
-
-const std::string& bridge_script();
+// The script over the toolkit's channel: a JavaScript expression that yields an object whose
+// postMessage(text) returns a promise of the answer's text (bridge_message.h), or a false
+// value where the document has no channel; the script then defines nothing.
+std::string bridge_script(std::string_view channel);
 
 // Events reach the page through one fixed function body, called with the arguments `event`
 // (its name), `payload` (its JSON text) and `targets` (the JSON text of the listeners'
@@ -30,4 +31,4 @@ const std::string& event_delivery_body();
 std::string event_delivery_targets(
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets);
 
-}  // namespace veldrin::host::gtk
+}  // namespace veldrin::host

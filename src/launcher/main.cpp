@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/executable/run.h"
 #include "common/fatal.h"
 #include "config/embedded_assets.h"
+#include "launcher/run.h"
 #include "platform/process_arguments.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     automation = automation || std::strcmp(argv[i], "--automation") == 0;
 #endif
-  veldrin::app::run(
+  veldrin::launcher::run(
       [] { return veldrin::config::build_app_context(veldrin::config::embedded_asset_set()); },
       automation);
 }

@@ -1,4 +1,4 @@
-#include "app/executable/run.h"
+#include "launcher/run.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@
 #include "host/linux/context_thread.h"
 #include "updater/launcher_updater.h"
 
-namespace veldrin::app {
+namespace veldrin::launcher {
 
 host::AppBuilder make_launcher_builder(bool automation) {
   host::AppBuilder builder = host::create_app_builder();
@@ -28,13 +28,13 @@ host::AppBuilder make_launcher_builder(bool automation) {
 
   host::set_setup_hook(builder,
                        [](host::AppHandle& app, const config::ApplicationContext& context) {
-                         return build_tray(app, context.icon);
+                         return app::build_tray(app, context.icon);
                        });
-  host::add_window_event_handler(builder, handle_window_event);
+  host::add_window_event_handler(builder, app::handle_window_event);
   host::set_command_handler(builder, commands::dispatch_command);
-  builder.can_hide_to_tray = tray_host_available;
-  builder.on_termination_signal = quit_on_termination_signal;
-  builder.folder_dialog_start = [] { return folder_dialog_start(); };
+  builder.can_hide_to_tray = app::tray_host_available;
+  builder.on_termination_signal = app::quit_on_termination_signal;
+  builder.folder_dialog_start = [] { return app::folder_dialog_start(); };
   builder.automation = automation;
   return builder;
 }
@@ -46,4 +46,4 @@ void run(const ContextBuilder& build_context, bool automation) {
   fatal_error("error while running Veldrin Launcher: " + ran.error());
 }
 
-}  // namespace veldrin::app
+}  // namespace veldrin::launcher

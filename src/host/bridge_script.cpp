@@ -1,18 +1,20 @@
-#include "host/linux/bridge_script.h"
+#include "host/bridge_script.h"
 
 #include "common/json.h"
 
-namespace veldrin::host::gtk {
+namespace veldrin::host {
 
 namespace {
 
 // Messages go out as JSON text ({name, args} or {name, bytes: base64}) and come back as the
-// envelope {ok, value | error}: an error reply of WebKit would reject with an Error object,
-// while the page needs the plain value.
-constexpr const char* kScript = R"JS((() => {
+// envelope {ok, value | error}: an error reply of the engine would reject with an Error
+// object, while the page needs the plain value. The channel expression stands between the
+// two halves.
+constexpr std::string_view kScriptBeforeChannel = R"JS((() => {
   'use strict';
-  const channel = window.webkit && window.webkit.messageHandlers &&
-      window.webkit.messageHandlers.veldrinHost;
+  const channel = )JS";
+
+constexpr std::string_view kScriptAfterChannel = R"JS(;
   if (!channel || window.__VELDRIN_HOST__) return;
 
   const callbacks = new Map();
@@ -117,8 +119,10 @@ constexpr const char* kScript = R"JS((() => {
 
 }  // namespace
 
-const std::string& bridge_script() {
-  static const std::string script = kScript;
+std::string bridge_script(std::string_view channel) {
+  std::string script(kScriptBeforeChannel);
+  script += channel;
+  script += kScriptAfterChannel;
   return script;
 }
 
@@ -136,4 +140,4 @@ std::string event_delivery_targets(
   return pairs.dump();
 }
 
-}  // namespace veldrin::host::gtk
+}  // namespace veldrin::host
