@@ -3,9 +3,10 @@
 // With the local web API already on 127.0.0.1:47810 publishing the archive, it starts the
 // automation launcher, signs in, and installs from the game page into <folder> (typed into
 // the real folder dialog). It prints the install's wall time as the page saw it, the web
-// process's CPU time during the install beside the same time of the idle page, the progress
-// events the page received, and the in-page round trip of launcher_health, asked about four
-// times a second while the install runs.
+// process's CPU time during the install beside the same time of the idle page under the same
+// polling, the progress events the page received, the web process's CPU per report and share
+// of the task's time after the idle cost, and the in-page round trip of launcher_health, asked
+// about four times a second while the install runs (and while the idle cost is measured).
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,21 @@ constexpr const char* kHealthRoundTrip =
     "  .then(() => done({ms: performance.now() - start, shown: shown()}),"
     "        () => done({ms: -1, shown: shown()}));";
 
+// One in-page round trip of launcher_health and the shown state, then a quarter second.
+Json poll(const Session& session) {
+  Json answer = run(session, kHealthRoundTrip, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  return answer;
+}
+
+// The 1, 5 and 15 minute load averages, printed beside each figure.
+std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 int bench(const std::string& folder) {
   std::string error;
   if (std::string missing = missing_desktop(); !missing.empty()) {
@@ -126,13 +142,7 @@ int bench(const std::string& folder) {
   run(*session,
       "window.__events = 0;"
       "window.__VELDRIN_HOST__.listen('game-download-progress', () => { window.__events++; });");
-  // The idle page's own cost (spinners, timers) over a while, to set beside the install's.
   const int launcher = driver.launcher_pid();
-  const double idle_cpu_start = web_process_cpu(launcher);
-  const auto idle_start = Clock::now();
-  std::this_thread::sleep_for(seconds(5));
-  const double idle_rate = (web_process_cpu(launcher) - idle_cpu_start) /
-                           std::chrono::duration<double>(Clock::now() - idle_start).count();
 
   // Found again: the page may have drawn the button anew meanwhile.
   if (!session->click(session->find_xpath(kInstall))) {
@@ -154,40 +164,59 @@ int bench(const std::string& folder) {
 
   std::vector<double> health;
   std::string shown;
-  // Asked a few times a second: each WebDriver script costs the web process time too.
+  // Asked a few times a second: each WebDriver script costs the web process time too, so the
+  // idle page is measured under the very same polling.
   for (;;) {
-    Json answer = run(*session, kHealthRoundTrip, true);
+    Json answer = poll(*session);
     if (answer["ms"].is_number() && answer["ms"].get<double>() >= 0) {
       health.push_back(answer["ms"].get<double>());
     }
     shown = answer["shown"].is_string() ? answer["shown"].get<std::string>() : "";
     if (shown == "READY" || shown == "FAILED" || shown == "CANCELLED" || shown == "BROKEN") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = web_process_cpu(launcher) - cpu_start;
   const int events = run(*session, "return window.__events;").get<int>();
+
+  // The idle page's own cost (spinners, timers, the polling itself) over as long, once the
+  // final state is drawn and the page has settled.
+  std::this_thread::sleep_for(seconds(2));
+  const double idle_cpu_start = web_process_cpu(launcher);
+  const auto idle_start = Clock::now();
+  while (Clock::now() - idle_start < std::chrono::duration<double>(wall)) poll(*session);
+  const double idle_wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
+  const double idle_cpu = (web_process_cpu(launcher) - idle_cpu_start) * wall / idle_wall;
   save_launcher_window(driver, *session, "install-bench-end.png");
   session->end();
   driver.stop();
 
   std::sort(health.begin(), health.end());
-  const double idle_cpu = idle_rate * wall;
+  const double page_cpu = std::max(0.0, cpu - idle_cpu);
+  const double per_report_ms = events > 0 ? 1000.0 * page_cpu / events : 0.0;
+  const double share = 100.0 * page_cpu / wall;
+  const std::string load = load_average();
   std::printf("page final state: %s\n", shown.c_str());
   std::printf("page wall (Enter in the dialog to the final state): %.2f s\n", wall);
   std::printf("progress events received by the page: %d\n", events);
-  std::printf("web process CPU during the install: %.2f s, idle page over as long: %.2f s\n", cpu,
-              idle_cpu);
+  std::printf(
+      "web process CPU during the install: %.2f s, the idle page under the same polling over "
+      "as long: %.2f s\n",
+      cpu, idle_cpu);
+  std::printf("web process CPU per progress report: %.2f ms (target <= 1.5 ms)   load %s\n",
+              per_report_ms, load.c_str());
   std::printf(
       "page share of the task's time: %.1f %% (%.1f %% with the idle page's own cost)"
-      " (target < 5 %%)\n",
-      100.0 * std::max(0.0, cpu - idle_cpu) / wall, 100.0 * cpu / wall);
+      " (target <= 5 %%)   load %s\n",
+      share, 100.0 * cpu / wall, load.c_str());
   if (!health.empty()) {
     std::printf(
         "launcher_health during the install: %zu answers, median %.1f ms, max %.1f ms"
         " (target < 50 ms)\n",
         health.size(), health[health.size() / 2], health.back());
   }
+  // For scripts that set runs side by side.
+  std::printf("figure cpu_per_report_ms %.3f\nfigure page_share_percent %.2f\nfigure events %d\n",
+              per_report_ms, share, events);
   return shown == "READY" ? 0 : 1;
 }
 

@@ -15,37 +15,9 @@
 #include "host/linux/context_thread.h"
 #include "host/linux/gtk_app.h"
 #include "launcher/run.h"
+#include "marks.h"
 
 namespace {
-
-// A task queued from a frame callback runs once that frame is painted, so Date.now() there is
-// the time the page first shows what the test saw laid out.
-constexpr const char* kSignInMarks = R"(
-const frame = () => new Promise((done) => requestAnimationFrame(done));
-const painted = () =>
-  new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(Date.now()), 0)));
-const whenPainted = async (shown) => {
-  while (!shown()) {
-    const failed = document.querySelector('.startup-actions');
-    if (failed) throw new Error('the start-up checklist failed: ' + document.body.innerText);
-    await frame();
-  }
-  return painted();
-};
-const checked = await whenPainted(() => {
-  const rows = [...document.querySelectorAll('[data-row]')];
-  return rows.length > 0 && rows.every((row) => ['complete', 'skipped'].includes(row.dataset.state));
-});
-const drawn = await whenPainted(() => {
-  const field = document.querySelector('input[name="identifier"]');
-  return field !== null && field.getBoundingClientRect().width > 0;
-});
-const [paint] = performance.getEntriesByName('first-contentful-paint');
-return [performance.timeOrigin + paint.startTime, checked, drawn];
-)";
-
-constexpr const char* kHealth =
-    "return JSON.stringify(await window.__VELDRIN_HOST__.invoke('launcher_health'));";
 
 bool sign_in_mode = false;
 
@@ -89,9 +61,9 @@ void on_answer(GObject* web_view, GAsyncResult* result, gpointer app) {
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer app) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(web_view, sign_in_mode ? kSignInMarks : kHealth,
-                                                 -1, nullptr, nullptr, nullptr, nullptr, on_answer,
-                                                 app);
+  webkit_web_view_call_async_javascript_function(
+      web_view, sign_in_mode ? veldrin::bench::kSignInMarks : veldrin::bench::kHealthCall, -1,
+      nullptr, nullptr, nullptr, nullptr, on_answer, app);
 }
 
 }  // namespace

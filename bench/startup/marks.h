@@ -1,0 +1,40 @@
+#pragma once
+// The scripts that both start-up sides run in their page once it has loaded, so that the
+// launcher and the bare window are timed by the very same code.
+
+namespace veldrin::bench {
+
+// The first page->native round trip: the page's own bridge asks "launcher_health" and the
+// answer comes back as JSON text.
+inline constexpr const char* kHealthCall =
+    "return JSON.stringify(await window.__VELDRIN_HOST__.invoke('launcher_health'));";
+
+// The page's first contentful paint (the checklist), the checklist drawn complete and the
+// sign-in form drawn, as wall-clock milliseconds. A task queued from a frame callback runs
+// once that frame is painted, so Date.now() there is the time the page first shows what the
+// script saw laid out.
+inline constexpr const char* kSignInMarks = R"(
+const frame = () => new Promise((done) => requestAnimationFrame(done));
+const painted = () =>
+  new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(Date.now()), 0)));
+const whenPainted = async (shown) => {
+  while (!shown()) {
+    const failed = document.querySelector('.startup-actions');
+    if (failed) throw new Error('the start-up checklist failed: ' + document.body.innerText);
+    await frame();
+  }
+  return painted();
+};
+const checked = await whenPainted(() => {
+  const rows = [...document.querySelectorAll('[data-row]')];
+  return rows.length > 0 && rows.every((row) => ['complete', 'skipped'].includes(row.dataset.state));
+});
+const drawn = await whenPainted(() => {
+  const field = document.querySelector('input[name="identifier"]');
+  return field !== null && field.getBoundingClientRect().width > 0;
+});
+const [paint] = performance.getEntriesByName('first-contentful-paint');
+return [performance.timeOrigin + paint.startTime, checked, drawn];
+)";
+
+}  // namespace veldrin::bench
