@@ -1,7 +1,8 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { Gamepad2, LoaderCircle, MonitorDown, Newspaper, RefreshCw } from "lucide-preact";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
+import { useViewStore } from "../stores/use-view-store";
 import type { ContentKind } from "./admin-types";
 import { GameReleaseForm } from "./GameReleaseForm";
 import { LauncherReleaseForm } from "./LauncherReleaseForm";
@@ -37,7 +38,7 @@ function TabForm({ state, submit }: { state: PublishState; submit: () => void })
 
 export function PublishCenter({ accessToken }: { accessToken: string }) {
   const { admin } = useServices();
-  const [store] = useState(() => createPublishStore(admin));
+  const store = useViewStore(() => createPublishStore(admin));
   const state = useStore(store, (current) => current);
   useEffect(() => {
     void store.getState().loadContent(accessToken);

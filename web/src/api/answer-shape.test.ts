@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { createAdminApi } from "../admin/admin-api";
 import { createFriendsApi } from "../friends/friends-api";
 import { createGameService } from "../game/game-service";
-import { createNewsApi } from "../news/news-feed";
+import { createNewsApi } from "../news/news-api";
 import { createAccountApi } from "./account-api";
 import { ApiError } from "./api-error";
 import { createWebApiClient, SERVICE_UNAVAILABLE } from "./web-api-client";

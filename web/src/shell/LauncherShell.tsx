@@ -4,7 +4,7 @@ import { useServices } from "../app/services";
 import { FriendsWatcher } from "../friends/FriendsWatcher";
 import type { PageId } from "../navigation/navigation-store";
 import { DashboardPage } from "../pages/DashboardPage";
-import { GamePage } from "../pages/GamePage";
+import { GamePage } from "../game/GamePage";
 import { NewsPage } from "../pages/NewsPage";
 import { SettingsPage } from "../pages/SettingsPage";
 import { useStore } from "../stores/use-store";

@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
-import { createLauncherUpdateModel } from "./launcher-update-model";
+import { createLauncherUpdateStore } from "./launcher-update-store";
 import type { LauncherUpdateCheck, LauncherUpdateService } from "./launcher-update-service";
 
 const available: LauncherUpdateCheck = {
@@ -20,7 +20,7 @@ function harness(script: { check?: () => Promise<LauncherUpdateCheck>; install?:
     install: script.install ?? (async () => undefined),
     onProgress: async () => undefined,
   };
-  return { model: createLauncherUpdateModel(service, tracker, "0.1.7"), events };
+  return { model: createLauncherUpdateStore(service, tracker, "0.1.7"), events };
 }
 
 it("checks, installs and follows the progress payloads", async () => {

@@ -25,7 +25,7 @@ import {
   spaceText,
   stateLabel,
   statusText,
-} from "../game/game-rules";
+} from "./game-rules";
 import { shallowEqual, useStore } from "../stores/use-store";
 
 function InfoRow({ icon: Icon, label, value }: { icon: LucideIcon; label: string; value: string }) {
