@@ -60,7 +60,7 @@ export function CountInput(props: {
   const [typed, setTyped] = useState("");
   const shown = countOf(typed) === value ? typed : value === 0 ? "" : String(value);
   return (
-    <input
+    <input class="field"
       type="number"
       {...rest}
       value={shown}

@@ -23,7 +23,7 @@ export function SendField(props: {
       }}
     >
       <input
-        class="friends-input"
+        class="field friends-input"
         type="text"
         maxLength={props.maxLength}
         placeholder={props.placeholder}

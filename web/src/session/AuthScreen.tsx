@@ -31,7 +31,7 @@ function Field({ label, name, icon: Icon, type = "text", trailing, ...input }: F
       <span class="auth-input-wrap">
         <Icon size={16} class="auth-input-icon" aria-hidden="true" />
         {/* The input types' attribute sets differ only in ways these fields do not use. */}
-        <input class="auth-input" name={name} type={type as "text"} required {...input} />
+        <input class="field auth-input" name={name} type={type as "text"} required {...input} />
         {trailing}
       </span>
     </label>
