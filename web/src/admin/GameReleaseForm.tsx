@@ -16,7 +16,13 @@ export function GameReleaseForm({ value, onChange, saving, onSubmit }: FormProps
         <input class="field" type="text" required placeholder="0.4.0" {...bind.text("version")} />
       </Field>
       <Field label="Direct HTTPS ZIP URL">
-        <input class="field" type="url" required placeholder="https://cdn.example.com/releases/Veldrin-0.4.0.zip" {...bind.text("downloadUrl")} />
+        <input
+          class="field"
+          type="url"
+          required
+          placeholder="https://cdn.example.com/releases/Veldrin-0.4.0.zip"
+          {...bind.text("downloadUrl")}
+        />
       </Field>
       <Field label="Archive size (bytes)">
         <CountInput required min={1} placeholder="104857600" {...bind.count("archiveSize")} />

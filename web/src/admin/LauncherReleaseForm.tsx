@@ -32,7 +32,8 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
         </select>
       </Field>
       <Field label="Direct HTTPS installer URL">
-        <input class="field"
+        <input
+          class="field"
           type="url"
           required
           placeholder="https://cdn.example.com/launcher/Veldrin-Launcher-0.1.1-setup.exe"
@@ -49,7 +50,12 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
         />
       </Field>
       <Field label="Release notes (optional)" wide>
-        <textarea class="field" rows={4} placeholder="What changed in this launcher release?" {...bind.text("releaseNotes")} />
+        <textarea
+          class="field"
+          rows={4}
+          placeholder="What changed in this launcher release?"
+          {...bind.text("releaseNotes")}
+        />
       </Field>
     </FormFrame>
   );

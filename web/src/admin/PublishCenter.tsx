@@ -21,9 +21,18 @@ function TabForm({ state, submit }: { state: PublishState; submit: () => void })
   const { forms, saving } = state;
   switch (state.tab) {
     case "news":
-      return <NewsForm value={forms.news} onChange={(v) => state.setForm("news", v)} saving={saving} onSubmit={submit} />;
+      return (
+        <NewsForm value={forms.news} onChange={(v) => state.setForm("news", v)} saving={saving} onSubmit={submit} />
+      );
     case "game":
-      return <GameReleaseForm value={forms.game} onChange={(v) => state.setForm("game", v)} saving={saving} onSubmit={submit} />;
+      return (
+        <GameReleaseForm
+          value={forms.game}
+          onChange={(v) => state.setForm("game", v)}
+          saving={saving}
+          onSubmit={submit}
+        />
+      );
     case "launcher":
       return (
         <LauncherReleaseForm

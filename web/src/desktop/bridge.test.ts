@@ -1,12 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  NOT_IN_DESKTOP,
-  invoke,
-  isDesktop,
-  listen,
-  type HostEventHandler,
-  type VeldrinHost,
-} from "./bridge";
+import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEventHandler, type VeldrinHost } from "./bridge";
 import { createSecureSessionStorage, SECURE_STORAGE_UNAVAILABLE } from "./secure-session-storage";
 import { hostBridge } from "./bridge";
 import { createWindowControls } from "./window-controls";
@@ -150,5 +143,5 @@ describe("inside the desktop launcher", () => {
     await expect(listen("game-process-status", () => undefined)).rejects.toBe(
       "Command plugin:event|listen not allowed by ACL",
     );
-});
+  });
 });

@@ -40,7 +40,12 @@ function Incoming({ requests, respond }: { requests: FriendRequest[]; respond: (
           <button type="button" class="action-primary friend-accept" onClick={() => respond(request.id, true)}>
             Accept
           </button>
-          <button type="button" class="icon-button friend-decline" aria-label="Decline request" onClick={() => respond(request.id, false)}>
+          <button
+            type="button"
+            class="icon-button friend-decline"
+            aria-label="Decline request"
+            onClick={() => respond(request.id, false)}
+          >
             <X size={14} aria-hidden="true" />
           </button>
         </li>

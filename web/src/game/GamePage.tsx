@@ -138,7 +138,13 @@ function Actions({ store }: { store: GameStore }) {
             {view.launching ? "Starting Veldrin…" : "Play Veldrin"}
           </Button>
           <div class="game-action-row">
-            <Button kind="secondary" icon={ShieldCheck} busy={view.validating} disabled={view.validating} onClick={state.validate}>
+            <Button
+              kind="secondary"
+              icon={ShieldCheck}
+              busy={view.validating}
+              disabled={view.validating}
+              onClick={state.validate}
+            >
               Verify
             </Button>
             <Button kind="secondary" icon={Wrench} disabled={noBuild} onClick={state.repair}>

@@ -30,11 +30,7 @@ function CurrentPage({ page }: { page: PageId }) {
       );
     case "news":
       return (
-        <NewsPage
-          title="Latest News"
-          intro="World updates, events and service announcements."
-          initialCategory="ALL"
-        />
+        <NewsPage title="Latest News" intro="World updates, events and service announcements." initialCategory="ALL" />
       );
     case "settings":
       return <SettingsPage />;

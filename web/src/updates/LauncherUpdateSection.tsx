@@ -45,7 +45,11 @@ export function LauncherUpdateSection() {
           disabled={checking || installing}
           onClick={() => void model.getState().check()}
         >
-          {checking ? <LoaderCircle size={15} class="spin" aria-hidden="true" /> : <RefreshCw size={15} aria-hidden="true" />}
+          {checking ? (
+            <LoaderCircle size={15} class="spin" aria-hidden="true" />
+          ) : (
+            <RefreshCw size={15} aria-hidden="true" />
+          )}
           Check
         </button>
       </div>
