@@ -25,7 +25,13 @@ async function contentTab(page: Page, tab?: string) {
 }
 
 const failing = (path: string, message: string) =>
-  flows.control.scenario({ method: "GET", path, status: 503, body: { success: false, error: { message } }, once: true });
+  flows.control.scenario({
+    method: "GET",
+    path,
+    status: 503,
+    body: { success: false, error: { message } },
+    once: true,
+  });
 
 const texts = (page: Page, selector: string) => page.locator(selector).allInnerTexts();
 const markupRan = (page: Page) => page.evaluate(() => (window as { __markup?: unknown }).__markup);
@@ -53,8 +59,18 @@ describe("statistics", () => {
   it("shows what the API counted: a player in game, downloads, an error and the versions", async () => {
     const { session } = await flows.control.login(player.username, player.password);
     const send = (path: string, body: unknown) => flows.control.signed(session.accessToken, "POST", path, body);
-    const base = { installationId: "install-1", sessionId: "s-1", launcherVersion: "0.1.7", platform: "windows", metadata: {} };
-    await send("/api/analytics/install", { installationId: "install-1", launcherVersion: "0.1.7", platform: "windows" });
+    const base = {
+      installationId: "install-1",
+      sessionId: "s-1",
+      launcherVersion: "0.1.7",
+      platform: "windows",
+      metadata: {},
+    };
+    await send("/api/analytics/install", {
+      installationId: "install-1",
+      launcherVersion: "0.1.7",
+      platform: "windows",
+    });
     await send("/api/presence/heartbeat", { status: "IN_GAME", installationId: "install-1", gameVersion: "1.4.2" });
     await send("/api/analytics/events", {
       events: [
@@ -74,10 +90,24 @@ describe("statistics", () => {
       "TOTAL ACCOUNTS\n2\n0 new today",
       "DOWNLOADS TODAY\n2\n50% completed",
     ]);
-    expect(await texts(page, ".cc-tiles-4 .cc-tile")).toEqual(["IN LAUNCHER\n0", "IN GAME\n1", "DOWNLOADING\n0", "AWAY\n1"]);
+    expect(await texts(page, ".cc-tiles-4 .cc-tile")).toEqual([
+      "IN LAUNCHER\n0",
+      "IN GAME\n1",
+      "DOWNLOADING\n0",
+      "AWAY\n1",
+    ]);
     expect(await page.locator(".cc-health").innerText()).toBe("Server/API health\nOK");
-    expect(await texts(page, ".cc-tiles-3 .cc-tile")).toEqual(["DAU\n2", "WAU\n2", "MAU\n2", "STARTED\n2", "COMPLETED\n1", "FAILED\n0"]);
-    expect(await page.locator(".cc-registrations").innerText()).toBe("Registrations: 0 today · 0 this week · 0 this month");
+    expect(await texts(page, ".cc-tiles-3 .cc-tile")).toEqual([
+      "DAU\n2",
+      "WAU\n2",
+      "MAU\n2",
+      "STARTED\n2",
+      "COMPLETED\n1",
+      "FAILED\n0",
+    ]);
+    expect(await page.locator(".cc-registrations").innerText()).toBe(
+      "Registrations: 0 today · 0 this week · 0 this month",
+    );
     expect(await texts(page, ".cc-version-row .cc-row-line")).toEqual(["0.1.7\n100%", "1.4.2\n100%"]);
     expect(await page.locator(".cc-success-rate").innerText()).toBe("50% successful");
     expect(await texts(page, ".cc-error-row")).toEqual(["GAME_LAUNCH_FAILED\n1"]);
@@ -122,9 +152,11 @@ describe("statistics", () => {
     expect(await texts(page, ".cc-tiles-3 .cc-tile")).toContain("STARTED\n12,345");
     expect(await texts(page, ".cc-version-row .cc-row-line")).toEqual(["0.1.7\n-5%"]);
     expect(await page.getByText("No active game versions recorded yet.").count()).toBe(1);
-    const widths = await page.locator(".cc-bar").evaluateAll((bars) =>
-      bars.map((bar) => (bar.firstElementChild as HTMLElement).offsetWidth / (bar as HTMLElement).offsetWidth),
-    );
+    const widths = await page
+      .locator(".cc-bar")
+      .evaluateAll((bars) =>
+        bars.map((bar) => (bar.firstElementChild as HTMLElement).offsetWidth / (bar as HTMLElement).offsetWidth),
+      );
     expect(widths).toEqual([0, 1]); // the version's bar, then the downloads' bar
   });
 });
@@ -143,7 +175,9 @@ describe("publishing", () => {
     await page.getByRole("button", { name: "Save game release" }).click();
 
     await page.getByRole("status").filter({ hasText: "Release saved." }).waitFor();
-    const sent = (await flows.control.requests()).find((r) => r.method === "POST" && r.path === "/api/admin/content/game-releases");
+    const sent = (await flows.control.requests()).find(
+      (r) => r.method === "POST" && r.path === "/api/admin/content/game-releases",
+    );
     expect(sent?.body).toEqual({
       version: "0.4.0",
       downloadUrl: "https://files.veldrin.test/Veldrin-0.4.0.zip",
@@ -152,9 +186,11 @@ describe("publishing", () => {
       executablePath: "Veldrin.exe",
       publish: false,
     });
-    expect(await Promise.all(["Game version", "Archive size (bytes)", "SHA-256", "Executable inside ZIP"].map((l) => field(l).inputValue()))).toEqual(
-      ["", "", "", "Veldrin.exe"],
-    );
+    expect(
+      await Promise.all(
+        ["Game version", "Archive size (bytes)", "SHA-256", "Executable inside ZIP"].map((l) => field(l).inputValue()),
+      ),
+    ).toEqual(["", "", "", "Veldrin.exe"]);
     const entry = page.locator(".cc-entry");
     await entry.filter({ hasText: "DRAFT" }).waitFor();
     expect(await entry.innerText()).toBe("0.4.0\nhttps://files.veldrin.test/Veldrin-0.4.0.zip\nDRAFT\nPublish now");

@@ -30,13 +30,19 @@ describe("the publish forms", () => {
     const all = await looks(page);
     expect(all.length).toBeGreaterThan(3);
     for (const look of all) expect(look.appearance).toBe("none");
-    const select = await page.locator("select[name=channel]").evaluate((element) => getComputedStyle(element).backgroundColor);
-    const text = await page.locator("input[name=version]").evaluate((element) => getComputedStyle(element).backgroundColor);
+    const select = await page
+      .locator("select[name=channel]")
+      .evaluate((element) => getComputedStyle(element).backgroundColor);
+    const text = await page
+      .locator("input[name=version]")
+      .evaluate((element) => getComputedStyle(element).backgroundColor);
     expect(select).toBe(text);
     const box = page.getByLabel("Publish immediately");
     await box.check();
     expect(await box.isChecked()).toBe(true);
-    await expect.poll(() => box.evaluate((element) => getComputedStyle(element).backgroundColor)).toBe("rgb(255, 255, 255)");
+    await expect
+      .poll(() => box.evaluate((element) => getComputedStyle(element).backgroundColor))
+      .toBe("rgb(255, 255, 255)");
   });
 
   it("keep a typed 0 in the archive size, where the field's minimum refuses it", async () => {

@@ -42,21 +42,30 @@ async function openFriends(page: Page) {
 
 const headings = (page: Page) => panel(page).locator(".friends-heading").allTextContents();
 const rows = (page: Page, section: number) =>
-  panel(page).locator(".friends-section").nth(section).locator(".friend-row").evaluateAll((found) =>
-    found.map((row) =>
-      [row.querySelector(".friend-name"), row.querySelector(".friend-detail"), row.querySelector(".friend-unread")]
-        .map((part) => part?.textContent ?? "")
-        .concat(row.querySelector(".friend-dot") ? "online" : "")
-        .join(" | "),
-    ),
-  );
+  panel(page)
+    .locator(".friends-section")
+    .nth(section)
+    .locator(".friend-row")
+    .evaluateAll((found) =>
+      found.map((row) =>
+        [row.querySelector(".friend-name"), row.querySelector(".friend-detail"), row.querySelector(".friend-unread")]
+          .map((part) => part?.textContent ?? "")
+          .concat(row.querySelector(".friend-dot") ? "online" : "")
+          .join(" | "),
+      ),
+    );
 const requests = async (method: string, path: string) =>
   (await flows.control.requests()).filter((request) => request.method === method && request.path === path);
 const badge = (page: Page) => page.getByRole("button", { name: /^Friends/ }).locator(".badge");
 
 describe("friend requests", () => {
   it("adds a friend by the trimmed name, accepts and declines, and shows a name of markup as text", async () => {
-    await flows.control.register({ username: "markup_mage", email: "mage@veldrin.test", displayName: PAYLOAD, password: "Spellbound2026!" });
+    await flows.control.register({
+      username: "markup_mage",
+      email: "mage@veldrin.test",
+      displayName: PAYLOAD,
+      password: "Spellbound2026!",
+    });
     const page = await signedIn();
     const friends = await openFriends(page);
     expect(await headings(page)).toEqual(["Friend requests — 2", "Sent requests", "Friends — 5"]);
@@ -88,7 +97,9 @@ describe("friend requests", () => {
       { username: "nobody_here" },
       { username: "markup_mage" },
     ]);
-    await expect.poll(() => rows(page, 1)).toEqual(["Sela Frost | Request sent |  | ", `${PAYLOAD} | Request sent |  | `]);
+    await expect
+      .poll(() => rows(page, 1))
+      .toEqual(["Sela Frost | Request sent |  | ", `${PAYLOAD} | Request sent |  | `]);
     expect(await friends.getByRole("alert").count()).toBe(0);
     expect(await friends.locator(".friend-avatar").nth(3).textContent()).toBe("<");
 
@@ -103,7 +114,11 @@ describe("friend requests", () => {
     expect((await rows(page, 2)).at(-1)).toBe("Mira Vale | In Launcher |  | online");
 
     await expect
-      .poll(async () => (await flows.control.analytics()).events.map((e) => e.event.type).filter((t) => t.startsWith("FRIEND")), { timeout: 10_000 })
+      .poll(
+        async () =>
+          (await flows.control.analytics()).events.map((e) => e.event.type).filter((t) => t.startsWith("FRIEND")),
+        { timeout: 10_000 },
+      )
       .toEqual(["FRIEND_REQUEST_SENT", "FRIEND_REQUEST_ACCEPTED"]);
     expect(await pwned(page)).toBeNull();
   });
@@ -132,7 +147,9 @@ describe("conversations", () => {
       "Great, we start at 20:00 by the ferry.",
       "Bring storm resist potions!",
     ]);
-    expect(await friends.locator(".bubble-own").allTextContents()).toEqual(["Yes, once the patch has finished downloading."]);
+    expect(await friends.locator(".bubble-own").allTextContents()).toEqual([
+      "Yes, once the patch has finished downloading.",
+    ]);
     await flows.control.friendMessage("aria_storm", player.username, PAYLOAD);
     await page.clock.runFor(2_000);
     expect(await polls()).toBe(1);
@@ -149,7 +166,9 @@ describe("conversations", () => {
     await field.fill("  see you at the ferry  ");
     await send.click();
     await expect.poll(() => field.inputValue()).toBe("");
-    expect((await requests("POST", "/api/friends/seed-aria/messages")).map((r) => r.body)).toEqual([{ body: "  see you at the ferry  " }]);
+    expect((await requests("POST", "/api/friends/seed-aria/messages")).map((r) => r.body)).toEqual([
+      { body: "  see you at the ferry  " },
+    ]);
     expect(await friends.locator(".bubble-own").last().textContent()).toBe("  see you at the ferry  ");
 
     await page.clock.runFor(5_000);
@@ -173,40 +192,45 @@ describe("new-message notifications", () => {
   it.each([
     ["enabled", 1],
     ["disabled", 0],
-  ] as const)("with the preference %s and permission granted, a rise of unread messages shows %i", async (preference, shown) => {
-    const page = await signedIn(true);
-    await page.context().grantPermissions(["notifications"]);
-    // Records what the page shows, keeping the engine's own permission state.
-    await page.evaluate((stored) => {
-      localStorage.setItem("veldrin.windows-notifications", stored);
-      const Real = window.Notification;
-      const shownList: unknown[] = [];
-      function Recording(title: string, options: unknown) {
-        shownList.push([title, options]);
-      }
-      Object.defineProperty(Recording, "permission", { get: () => Real.permission });
-      Object.assign(window, { Notification: Recording, __shown: shownList });
-    }, preference);
-    const overviews = async () => (await requests("GET", "/api/friends")).length;
-    await expect.poll(overviews).toBe(1);
-    await pauseSoon(page);
+  ] as const)(
+    "with the preference %s and permission granted, a rise of unread messages shows %i",
+    async (preference, shown) => {
+      const page = await signedIn(true);
+      await page.context().grantPermissions(["notifications"]);
+      // Records what the page shows, keeping the engine's own permission state.
+      await page.evaluate((stored) => {
+        localStorage.setItem("veldrin.windows-notifications", stored);
+        const Real = window.Notification;
+        const shownList: unknown[] = [];
+        function Recording(title: string, options: unknown) {
+          shownList.push([title, options]);
+        }
+        Object.defineProperty(Recording, "permission", { get: () => Real.permission });
+        Object.assign(window, { Notification: Recording, __shown: shownList });
+      }, preference);
+      const overviews = async () => (await requests("GET", "/api/friends")).length;
+      await expect.poll(overviews).toBe(1);
+      await pauseSoon(page);
 
-    await flows.control.friendMessage("brann", player.username, "The vault opens in five minutes, Demo.");
-    await page.clock.runFor(30_000);
-    await expect.poll(overviews).toBe(2);
-    // The API counts the request before the page has its answer: a shown note is waited for,
-    // and only its absence is judged after a fixed pause.
-    const notes = () => page.evaluate(() => (window as { __shown?: unknown[] }).__shown);
-    if (shown) {
-      await expect
-        .poll(notes)
-        .toEqual([["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }]]);
-    } else {
-      await page.waitForTimeout(300);
-      expect(await notes()).toEqual([]);
-    }
-    await page.clock.runFor(30_000);
-    await expect.poll(overviews).toBe(3);
-    expect((await notes())?.length).toBe(shown);
-  });
+      await flows.control.friendMessage("brann", player.username, "The vault opens in five minutes, Demo.");
+      await page.clock.runFor(30_000);
+      await expect.poll(overviews).toBe(2);
+      // The API counts the request before the page has its answer: a shown note is waited for,
+      // and only its absence is judged after a fixed pause.
+      const notes = () => page.evaluate(() => (window as { __shown?: unknown[] }).__shown);
+      if (shown) {
+        await expect
+          .poll(notes)
+          .toEqual([
+            ["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }],
+          ]);
+      } else {
+        await page.waitForTimeout(300);
+        expect(await notes()).toEqual([]);
+      }
+      await page.clock.runFor(30_000);
+      await expect.poll(overviews).toBe(3);
+      expect((await notes())?.length).toBe(shown);
+    },
+  );
 });

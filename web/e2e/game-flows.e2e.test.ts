@@ -62,10 +62,14 @@ describe("installing", () => {
     await expect.poll(() => statusText(page)).toBe("Preparing secure download…");
     expect((await called(page, "start_game_install"))[0]![1]).toEqual({ installPath: "/games/veldrin", game: release });
     const dialog = (await called(page, "plugin:dialog|open"))[0]![1];
-    expect(dialog).toEqual({ options: { directory: true, multiple: false, title: "Choose Veldrin installation folder" } });
+    expect(dialog).toEqual({
+      options: { directory: true, multiple: false, title: "Choose Veldrin installation folder" },
+    });
 
     await emit(page, "game-download-progress", progress("INSTALL", "DOWNLOADING", 0.5 * GIB));
-    await expect.poll(() => page.locator(".game-progress-line").innerText()).toMatch(/33% downloaded\s+0\.5 GB \/ 1\.5 GB/);
+    await expect
+      .poll(() => page.locator(".game-progress-line").innerText())
+      .toMatch(/33% downloaded\s+0\.5 GB \/ 1\.5 GB/);
     await page.getByRole("button", { name: "Pause" }).click();
     await emit(page, "game-download-progress", progress("INSTALL", "PAUSED", 0.5 * GIB));
     await page.getByRole("button", { name: "Resume" }).click();
@@ -80,11 +84,9 @@ describe("installing", () => {
     await emit(page, "game-download-progress", progress("INSTALL", "READY", release.size));
     await page.getByRole("button", { name: "Play Veldrin" }).waitFor();
     expect(await label(page)).toBe("Ready to play");
-    await expect.poll(() => page.locator(".game-info-value").allInnerTexts()).toEqual([
-      "/games/veldrin",
-      "1.5 GB download · 20 GB available",
-      "Installation path and executable available",
-    ]);
+    await expect
+      .poll(() => page.locator(".game-info-value").allInnerTexts())
+      .toEqual(["/games/veldrin", "1.5 GB download · 20 GB available", "Installation path and executable available"]);
   });
 
   it("a refused start shows its text and the launcher's, and offers the install again; a closed dialog changes nothing", async () => {
@@ -101,7 +103,9 @@ describe("installing", () => {
     await answer(page, "plugin:dialog|open", "/games/not-empty");
     await install.click();
     await page.getByRole("alert").waitFor();
-    expect(await page.getByRole("alert").innerText()).toBe("Unable to start the installation. Choose an empty installation folder.");
+    expect(await page.getByRole("alert").innerText()).toBe(
+      "Unable to start the installation. Choose an empty installation folder.",
+    );
     expect(await shown(page)).toBe("NOT_INSTALLED");
     expect(await install.isEnabled()).toBe(true);
   });
@@ -110,7 +114,11 @@ describe("installing", () => {
     const page = await gamePage({
       answers: {
         get_game_installation: installation("BROKEN"),
-        validate_game_installation: { state: "REPAIR_REQUIRED", message: "The Veldrin executable is missing.", installedVersion: "1.4.2" },
+        validate_game_installation: {
+          state: "REPAIR_REQUIRED",
+          message: "The Veldrin executable is missing.",
+          installedVersion: "1.4.2",
+        },
       },
     });
     await page.getByRole("button", { name: "Repair Veldrin" }).click();
@@ -121,18 +129,30 @@ describe("installing", () => {
     await answer(page, "validate_game_installation", healthy);
     await emit(page, "game-download-progress", progress("REPAIR", "READY", release.size));
     await page.getByRole("button", { name: "Play Veldrin" }).waitFor();
-    await expect.poll(() => page.locator(".game-info-value").nth(2).innerText()).toBe("Installation path and executable available");
+    await expect
+      .poll(() => page.locator(".game-info-value").nth(2).innerText())
+      .toBe("Installation path and executable available");
   });
 });
 
 describe("playing", () => {
   it("shows the running game and its end, and a failure without text", async () => {
     const page = await gamePage({
-      answers: { get_game_installation: installation("READY"), validate_game_installation: healthy, launch_game: { pid: 7, gameVersion: "1.4.2" } },
+      answers: {
+        get_game_installation: installation("READY"),
+        validate_game_installation: healthy,
+        launch_game: { pid: 7, gameVersion: "1.4.2" },
+      },
     });
     await page.getByRole("button", { name: "Play Veldrin" }).click();
     await page.getByRole("button", { name: "Starting Veldrin…" }).waitFor();
-    const status = (state: string) => ({ state, pid: 7, gameVersion: "1.4.2", exitCode: state === "EXITED" ? 0 : null, error: null });
+    const status = (state: string) => ({
+      state,
+      pid: 7,
+      gameVersion: "1.4.2",
+      exitCode: state === "EXITED" ? 0 : null,
+      error: null,
+    });
     await emit(page, "game-process-status", status("STARTED"));
     await page.locator(".game-running").waitFor();
     expect(await label(page)).toBe("Veldrin is running");
@@ -147,7 +167,9 @@ describe("playing", () => {
   it("in a plain browser the game page says where installing works", async () => {
     const page = await gamePage(false);
     expect(await label(page)).toBe("Not installed");
-    await expect.poll(() => statusText(page)).toBe("Native installation services are available in the desktop launcher.");
+    await expect
+      .poll(() => statusText(page))
+      .toBe("Native installation services are available in the desktop launcher.");
     await page.getByRole("button", { name: "Choose location & install" }).click();
     expect(await page.getByRole("alert").count()).toBe(0);
     expect(flows.problems()).toEqual([]);
@@ -175,9 +197,17 @@ describe("launcher updates", () => {
     await section.getByRole("button", { name: "Install update" }).click();
     await section.getByText("Preparing secure update…").waitFor();
     const update = (state: string, downloaded: number, total: number | null, error: string | null = null) =>
-      emit(page, "launcher-update-progress", { state, downloadedBytes: downloaded, totalBytes: total, message: "Downloading signed update…", error });
+      emit(page, "launcher-update-progress", {
+        state,
+        downloadedBytes: downloaded,
+        totalBytes: total,
+        message: "Downloading signed update…",
+        error,
+      });
     await update("DOWNLOADING", 512, 1024);
-    await expect.poll(() => section.locator(".update-progress-line").innerText()).toMatch(/Downloading signed update…\s+50%/);
+    await expect
+      .poll(() => section.locator(".update-progress-line").innerText())
+      .toMatch(/Downloading signed update…\s+50%/);
     expect(await section.getByRole("button", { name: "Check" }).isDisabled()).toBe(true);
     await update("FAILED", 512, 1024, "Launcher update verification or installation failed.");
     await section.getByRole("alert").waitFor();
@@ -189,10 +219,20 @@ describe("launcher updates", () => {
 describe("analytics and presence", () => {
   it("registers the installation, reports the session and the game, and closes on unload", async () => {
     const page = await gamePage({
-      answers: { get_game_installation: installation("READY"), validate_game_installation: healthy, launch_game: { pid: 7, gameVersion: "1.4.2" } },
+      answers: {
+        get_game_installation: installation("READY"),
+        validate_game_installation: healthy,
+        launch_game: { pid: 7, gameVersion: "1.4.2" },
+      },
     });
     await page.getByRole("button", { name: "Play Veldrin" }).click();
-    await emit(page, "game-process-status", { state: "STARTED", pid: 7, gameVersion: "1.4.2", exitCode: null, error: null });
+    await emit(page, "game-process-status", {
+      state: "STARTED",
+      pid: 7,
+      gameVersion: "1.4.2",
+      exitCode: null,
+      error: null,
+    });
     await page.locator(".game-running").waitFor();
     await expect
       .poll(async () => (await flows.control.analytics()).events.map((e) => e.event.type), { timeout: 10_000 })

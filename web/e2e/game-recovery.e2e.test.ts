@@ -75,9 +75,9 @@ describe("a repair that cannot start", () => {
     expect(await install.isEnabled()).toBe(true);
 
     await install.click();
-    await expect.poll(async () => (await called(page, "start_game_install")).map(([, args]) => args)).toEqual([
-      { installPath: "/games/fresh", game: release },
-    ]);
+    await expect
+      .poll(async () => (await called(page, "start_game_install")).map(([, args]) => args))
+      .toEqual([{ installPath: "/games/fresh", game: release }]);
     await emit(page, "game-download-progress", progress("DOWNLOADING"));
     await answer(page, "get_game_installation", installation("READY", "/games/fresh"));
     await answer(page, "validate_game_installation", healthy);
@@ -91,7 +91,9 @@ describe("a repair that cannot start", () => {
   it("is offered under Verify and Repair when the game still looks ready", async () => {
     const page = await gamePage({
       answers: { get_game_installation: installation("READY", "/games/veldrin"), validate_game_installation: healthy },
-      refusals: { start_game_repair: "Repair is unavailable for this installation. Reinstall Veldrin into a new folder instead." },
+      refusals: {
+        start_game_repair: "Repair is unavailable for this installation. Reinstall Veldrin into a new folder instead.",
+      },
     });
     await page.getByRole("button", { name: "Repair", exact: true }).click();
     await page.getByRole("alert").waitFor();

@@ -45,7 +45,13 @@ describe("the dashboard", () => {
   });
 
   it("a failure shows in the hero and the grid, each with Try again", async () => {
-    await flows.control.scenario({ path: "/api/news?category=ALL&limit=4", status: 500, body: "<html>down</html>", contentType: "text/html", once: true });
+    await flows.control.scenario({
+      path: "/api/news?category=ALL&limit=4",
+      status: 500,
+      body: "<html>down</html>",
+      contentType: "text/html",
+      once: true,
+    });
     const page = await signedIn();
     await page.getByRole("heading", { name: "News is temporarily unavailable." }).waitFor();
     await page.getByRole("heading", { name: "Unable to load news" }).waitFor();
@@ -73,7 +79,9 @@ describe("the news pages", () => {
     await page.waitForTimeout(1_800);
     expect(await titles(page, ".article-title")).not.toContain("Late patch notes");
     expect([...new Set(await categories())]).toEqual(["EVENTS"]);
-    const requests = (await flows.control.requests()).map((request) => request.path).filter((path) => path.startsWith("/api/news?"));
+    const requests = (await flows.control.requests())
+      .map((request) => request.path)
+      .filter((path) => path.startsWith("/api/news?"));
     expect(requests.slice(-3)).toEqual([
       "/api/news?category=ALL&limit=24",
       "/api/news?category=PATCH_NOTES&limit=24",
@@ -84,7 +92,14 @@ describe("the news pages", () => {
   it("opens an article as plain text, markup and all, and never runs it", async () => {
     await flows.control.scenario({
       path: "/api/news?category=PATCH_NOTES&limit=24",
-      body: envelope([article(9, { category: "PATCH_NOTES", title: `Title ${PAYLOAD}`, shortDescription: PAYLOAD, content: `Line one\nLine two ${PAYLOAD}` })]),
+      body: envelope([
+        article(9, {
+          category: "PATCH_NOTES",
+          title: `Title ${PAYLOAD}`,
+          shortDescription: PAYLOAD,
+          content: `Line one\nLine two ${PAYLOAD}`,
+        }),
+      ]),
     });
     const page = await signedIn();
     await page.getByRole("button", { name: "Patch Notes", exact: true }).click();

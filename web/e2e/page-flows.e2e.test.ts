@@ -35,11 +35,19 @@ describe("start-up", () => {
   });
 
   it("service down at start, then Try again", async () => {
-    await flows.control.scenario({ path: "/api/health", status: 503, body: "<html><body>Down</body></html>", contentType: "text/html" });
+    await flows.control.scenario({
+      path: "/api/health",
+      status: 503,
+      body: "<html><body>Down</body></html>",
+      contentType: "text/html",
+    });
     const page = await open();
     await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
-    expect(await page.locator('[data-row="api"] .row-detail').innerText()).toBe("Unable to connect to Veldrin Services");
-    for (const id of ["session", "launcher", "game", "news", "friends"]) expect(await rowState(page, id)).toBe("pending");
+    expect(await page.locator('[data-row="api"] .row-detail').innerText()).toBe(
+      "Unable to connect to Veldrin Services",
+    );
+    for (const id of ["session", "launcher", "game", "news", "friends"])
+      expect(await rowState(page, id)).toBe("pending");
     expect(await counter(page)).toBe("0/6");
     await expect.poll(() => page.getByRole("button", { name: "Open offline preview" }).isVisible()).toBe(true);
 
@@ -49,7 +57,11 @@ describe("start-up", () => {
   });
 
   it("news failing at start keeps the news row spinning", async () => {
-    await flows.control.scenario({ path: "/api/news", status: 500, body: { success: false, error: { message: "News is down." } } });
+    await flows.control.scenario({
+      path: "/api/news",
+      status: 500,
+      body: { success: false, error: { message: "News is down." } },
+    });
     const page = await open();
     await page.getByRole("heading", { name: "Veldrin Services Unavailable" }).waitFor();
     expect(await rowState(page, "api")).toBe("failed");
@@ -89,7 +101,11 @@ describe("the saved session", () => {
   it("an expired saved session, through the offline preview", async () => {
     const saved = await signedInTokens();
     await flows.control.scenario({ path: "/api/health", drop: true });
-    await flows.control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    await flows.control.scenario({
+      path: "/api/auth/refresh",
+      status: 401,
+      body: { success: false, error: { message: "Expired." } },
+    });
     const page = await open({ native: { storedRefreshToken: saved.refreshToken } });
     await page.getByRole("button", { name: "Open offline preview" }).click();
     await page.getByText("Your saved session has expired. Please sign in again.").waitFor();
@@ -107,13 +123,30 @@ describe("signing in and registering", () => {
     const stored = await storedToken(page);
     expect(stored).toMatch(/^[A-Za-z0-9_-]{40,}$/);
     secrets.add(stored!);
-    const login = (await flows.control.requests()).find((request) => request.method === "POST" && request.path === "/api/auth/login")!;
-    expect(Object.keys(login.body as object)).toEqual(["identifier", "password", "rememberMe", "launcherVersion", "platform"]);
-    expect(login.body).toMatchObject({ identifier: player.username, rememberMe: true, launcherVersion: "0.1.7", platform: "windows" });
+    const login = (await flows.control.requests()).find(
+      (request) => request.method === "POST" && request.path === "/api/auth/login",
+    )!;
+    expect(Object.keys(login.body as object)).toEqual([
+      "identifier",
+      "password",
+      "rememberMe",
+      "launcherVersion",
+      "platform",
+    ]);
+    expect(login.body).toMatchObject({
+      identifier: player.username,
+      rememberMe: true,
+      launcherVersion: "0.1.7",
+      platform: "windows",
+    });
   });
 
   it("without Remember me an earlier saved session is deleted", async () => {
-    await flows.control.scenario({ path: "/api/auth/refresh", status: 401, body: { success: false, error: { message: "Expired." } } });
+    await flows.control.scenario({
+      path: "/api/auth/refresh",
+      status: 401,
+      body: { success: false, error: { message: "Expired." } },
+    });
     const page = await open({ native: { storedRefreshToken: "earlier-token-".padEnd(48, "x") } });
     await signInScreen(page).waitFor();
     await signIn(page, player.email, player.password, false);
@@ -170,7 +203,13 @@ describe("the shell", () => {
   it("navigates and toggles the overlay panel", async () => {
     const page = await signedIn();
     const current = () => page.locator(".page-column").getAttribute("data-page");
-    for (const [label, id] of [["Game", "game"], ["Patch Notes", "patches"], ["News", "news"], ["Settings", "settings"], ["Dashboard", "dashboard"]]) {
+    for (const [label, id] of [
+      ["Game", "game"],
+      ["Patch Notes", "patches"],
+      ["News", "news"],
+      ["Settings", "settings"],
+      ["Dashboard", "dashboard"],
+    ]) {
       const entry = shell(page).getByRole("button", { name: label, exact: true });
       await entry.click();
       expect(await current()).toBe(id);
@@ -237,8 +276,11 @@ describe("the shell", () => {
   it("shows each refused quit for 6 s", async () => {
     const page = await signedIn();
     await page.clock.install();
-    await expect.poll(async () => (await nativeCalls(page)).some(([name]) => name === "plugin:event|listen")).toBe(true);
-    const emit = (text: string) => page.evaluate((payload) => window.__fakeNative.emit("launcher-quit-blocked", payload), text);
+    await expect
+      .poll(async () => (await nativeCalls(page)).some(([name]) => name === "plugin:event|listen"))
+      .toBe(true);
+    const emit = (text: string) =>
+      page.evaluate((payload) => window.__fakeNative.emit("launcher-quit-blocked", payload), text);
     const toast = page.locator(".quit-toast");
     await emit("Close Veldrin or wait for the active task before quitting.");
     expect(await toast.innerText()).toBe("Close Veldrin or wait for the active task before quitting.");

@@ -27,7 +27,10 @@ describe("the account section", () => {
     await page.getByLabel("Avatar URL").fill("   ");
     await page.getByRole("button", { name: "Save profile" }).click();
     await expect.poll(() => page.locator(".user-display-name").innerText()).toBe("Storm Caller");
-    expect((await lastRequest("PATCH", "/api/user/profile"))!.body).toEqual({ displayName: "Storm Caller", avatarUrl: null });
+    expect((await lastRequest("PATCH", "/api/user/profile"))!.body).toEqual({
+      displayName: "Storm Caller",
+      avatarUrl: null,
+    });
 
     await name.fill("");
     await page.getByRole("button", { name: "Save profile" }).click();
@@ -44,13 +47,20 @@ describe("the account section", () => {
     const { session } = await flows.control.login(player.username, player.password);
     const before = (await flows.control.signed(session.accessToken, "GET", "/api/user/me")).body.data.user;
     // A service that trims what it is sent answers with the record unchanged.
-    await flows.control.scenario({ method: "PATCH", path: "/api/user/profile", body: { success: true, data: { user: before } }, once: true });
+    await flows.control.scenario({
+      method: "PATCH",
+      path: "/api/user/profile",
+      body: { success: true, data: { user: before } },
+      once: true,
+    });
     await name.fill(`  ${player.displayName}  `);
     await page.getByRole("button", { name: "Save profile" }).click();
-    await expect.poll(async () => (await lastRequest("PATCH", "/api/user/profile"))?.body).toEqual({
-      displayName: `  ${player.displayName}  `,
-      avatarUrl: before.avatarUrl,
-    });
+    await expect
+      .poll(async () => (await lastRequest("PATCH", "/api/user/profile"))?.body)
+      .toEqual({
+        displayName: `  ${player.displayName}  `,
+        avatarUrl: before.avatarUrl,
+      });
     await expect.poll(() => name.inputValue()).toBe(player.displayName);
     expect(await avatar.inputValue()).toBe(before.avatarUrl ?? "");
     expect(await page.getByRole("alert").count()).toBe(0);
@@ -92,7 +102,12 @@ describe("the switches", () => {
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await expect.poll(() => privacy.getAttribute("aria-pressed")).toBe("true");
 
-    await flows.control.scenario({ method: "PUT", path: "/api/account/privacy/optional-diagnostics", status: 500, body: "oops" });
+    await flows.control.scenario({
+      method: "PUT",
+      path: "/api/account/privacy/optional-diagnostics",
+      status: 500,
+      body: "oops",
+    });
     await privacy.click();
     await page.getByText("Your privacy preference could not be saved.").waitFor();
     expect(await privacy.getAttribute("aria-pressed")).toBe("true");

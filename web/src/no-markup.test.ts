@@ -6,7 +6,8 @@ import { fileURLToPath } from "node:url";
 import { expect, it } from "vitest";
 
 const srcDir = fileURLToPath(new URL(".", import.meta.url));
-const MARKUP = /\b(innerHTML|outerHTML|insertAdjacentHTML|dangerouslySetInnerHTML|createContextualFragment)\b|document\.write/;
+const MARKUP =
+  /\b(innerHTML|outerHTML|insertAdjacentHTML|dangerouslySetInnerHTML|createContextualFragment)\b|document\.write/;
 
 it("has no way from a string to markup in the page's sources", () => {
   const offenders = readdirSync(srcDir, { recursive: true, withFileTypes: true })

@@ -108,5 +108,4 @@ export async function installFakeNative(page: Page, options: FakeNativeOptions =
 }
 
 export const nativeCalls = (page: Page) => page.evaluate(() => window.__fakeNative.calls);
-export const storedToken = (page: Page) =>
-  page.evaluate(() => window.__fakeNative.stored?.refreshToken ?? null);
+export const storedToken = (page: Page) => page.evaluate(() => window.__fakeNative.stored?.refreshToken ?? null);

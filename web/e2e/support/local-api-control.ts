@@ -48,10 +48,15 @@ export function controlOf(origin: string) {
     signed: async (token: string, method: string, path: string, body?: unknown) => {
       const headers: Record<string, string> = { Authorization: `Bearer ${token}` };
       if (body !== undefined) headers["Content-Type"] = "application/json";
-      const response = await fetch(origin + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+      const response = await fetch(origin + path, {
+        method,
+        headers,
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
       return { status: response.status, body: await response.json() };
     },
-    friendMessage: (from: string, to: string, body: string) => call("POST", "/__control/friends/message", { from, to, body }),
+    friendMessage: (from: string, to: string, body: string) =>
+      call("POST", "/__control/friends/message", { from, to, body }),
     register: async (form: { username: string; email: string; displayName: string; password: string }) =>
       (await call("POST", "/api/auth/register", { ...form, termsAccepted: true })).status,
     analytics: async () =>
@@ -61,7 +66,6 @@ export function controlOf(origin: string) {
         heartbeats: Array<{ userId: string; body: { status: string } & Record<string, unknown> }>;
       },
     refresh: async (refreshToken: string) =>
-      (await call("POST", "/api/auth/refresh", { refreshToken, launcherVersion: "0.1.7", platform: "windows" }))
-        .status,
+      (await call("POST", "/api/auth/refresh", { refreshToken, launcherVersion: "0.1.7", platform: "windows" })).status,
   };
 }

@@ -10,12 +10,8 @@ export async function webStorageText(page: Page): Promise<string> {
       });
     const databases = (await indexedDB.databases()).map((db) => `indexedDB:${db.name}`);
     const caches = "caches" in window ? (await window.caches.keys()).map((key) => `cache:${key}`) : [];
-    return [
-      ...dump(localStorage),
-      ...dump(sessionStorage),
-      ...databases,
-      ...caches,
-      `cookie:${document.cookie}`,
-    ].join("\n");
+    return [...dump(localStorage), ...dump(sessionStorage), ...databases, ...caches, `cookie:${document.cookie}`].join(
+      "\n",
+    );
   });
 }

@@ -1,8 +1,9 @@
 import "./admin.css";
-import { useEffect, useState } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { FileText, LayoutDashboard, RefreshCw } from "lucide-preact";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
+import { useViewStore } from "../stores/use-view-store";
 import { createControlCenterStore, type ControlCenterTab } from "./control-center-store";
 import { PublishCenter } from "./PublishCenter";
 import { StatisticsView } from "./StatisticsView";
@@ -17,7 +18,7 @@ const TABS: ReadonlyArray<Tab<ControlCenterTab>> = [
 export function ControlCenter() {
   const { session, admin } = useServices();
   const token = useStore(session, (state) => state.accessToken);
-  const [store] = useState(() => createControlCenterStore(admin));
+  const store = useViewStore(() => createControlCenterStore(admin));
   const state = useStore(store, (current) => current);
   useEffect(() => {
     if (token !== null) void store.getState().load(token);

@@ -13,21 +13,27 @@ export function GameReleaseForm({ value, onChange, saving, onSubmit }: FormProps
       checks={<Check label="Publish immediately" {...bind.check("publish")} />}
     >
       <Field label="Game version">
-        <input type="text" required placeholder="0.4.0" {...bind.text("version")} />
+        <input class="field" type="text" required placeholder="0.4.0" {...bind.text("version")} />
       </Field>
       <Field label="Direct HTTPS ZIP URL">
-        <input type="url" required placeholder="https://cdn.example.com/releases/Veldrin-0.4.0.zip" {...bind.text("downloadUrl")} />
+        <input
+          class="field"
+          type="url"
+          required
+          placeholder="https://cdn.example.com/releases/Veldrin-0.4.0.zip"
+          {...bind.text("downloadUrl")}
+        />
       </Field>
       <Field label="Archive size (bytes)">
         <CountInput required min={1} placeholder="104857600" {...bind.count("archiveSize")} />
       </Field>
       <Field label="Executable inside ZIP">
-        <input type="text" required placeholder="Veldrin.exe" {...bind.text("executablePath")} />
+        <input class="field" type="text" required placeholder="Veldrin.exe" {...bind.text("executablePath")} />
       </Field>
       <Field label="SHA-256" wide>
         <input
           type="text"
-          class="cc-mono"
+          class="field cc-mono"
           required
           minLength={64}
           maxLength={64}

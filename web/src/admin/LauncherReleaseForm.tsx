@@ -14,16 +14,16 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
       checks={<Check label="Publish immediately" {...bind.check("publish")} />}
     >
       <Field label="Version">
-        <input type="text" required placeholder="0.1.1" {...bind.text("version")} />
+        <input class="field" type="text" required placeholder="0.1.1" {...bind.text("version")} />
       </Field>
       <Field label="Channel">
-        <select {...bind.choice("channel")}>
+        <select class="field" {...bind.choice("channel")}>
           <option value="stable">Stable</option>
           <option value="beta">Beta</option>
         </select>
       </Field>
       <Field label="Architecture">
-        <select {...bind.choice("architecture")}>
+        <select class="field" {...bind.choice("architecture")}>
           {ARCHITECTURES.map((architecture) => (
             <option key={architecture} value={architecture}>
               {architecture}
@@ -33,6 +33,7 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
       </Field>
       <Field label="Direct HTTPS installer URL">
         <input
+          class="field"
           type="url"
           required
           placeholder="https://cdn.example.com/launcher/Veldrin-Launcher-0.1.1-setup.exe"
@@ -41,7 +42,7 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
       </Field>
       <Field label="Public updater signature (.sig file content)" wide>
         <textarea
-          class="cc-mono"
+          class="field cc-mono"
           required
           rows={4}
           placeholder="Paste the complete generated .sig content"
@@ -49,7 +50,12 @@ export function LauncherReleaseForm({ value, onChange, saving, onSubmit }: FormP
         />
       </Field>
       <Field label="Release notes (optional)" wide>
-        <textarea rows={4} placeholder="What changed in this launcher release?" {...bind.text("releaseNotes")} />
+        <textarea
+          class="field"
+          rows={4}
+          placeholder="What changed in this launcher release?"
+          {...bind.text("releaseNotes")}
+        />
       </Field>
     </FormFrame>
   );

@@ -23,13 +23,20 @@ export function NewsForm({ value, onChange, saving, onSubmit }: FormProps<NewsFo
       }
     >
       <Field label="Title">
-        <input type="text" required maxLength={180} placeholder="Patch 0.4.0" {...bind.text("title")} />
+        <input class="field" type="text" required maxLength={180} placeholder="Patch 0.4.0" {...bind.text("title")} />
       </Field>
       <Field label="Slug">
-        <input type="text" required pattern="[a-z0-9]+(-[a-z0-9]+)*" placeholder="patch-0-4-0" {...bind.text("slug")} />
+        <input
+          class="field"
+          type="text"
+          required
+          pattern="[a-z0-9]+(-[a-z0-9]+)*"
+          placeholder="patch-0-4-0"
+          {...bind.text("slug")}
+        />
       </Field>
       <Field label="Category">
-        <select {...bind.choice("category")}>
+        <select class="field" {...bind.choice("category")}>
           {CATEGORIES.map((category) => (
             <option key={category.value} value={category.value}>
               {category.label}
@@ -38,13 +45,26 @@ export function NewsForm({ value, onChange, saving, onSubmit }: FormProps<NewsFo
         </select>
       </Field>
       <Field label="Hero image URL (optional)">
-        <input type="url" placeholder="https://cdn.example.com/veldrin/patch-0-4-0.jpg" {...bind.text("imageUrl")} />
+        <input
+          class="field"
+          type="url"
+          placeholder="https://cdn.example.com/veldrin/patch-0-4-0.jpg"
+          {...bind.text("imageUrl")}
+        />
       </Field>
       <Field label="Short description" wide>
-        <textarea required maxLength={500} rows={3} placeholder="Shown in launcher cards." {...bind.text("shortDescription")} />
+        <textarea
+          class="field"
+          required
+          maxLength={500}
+          rows={3}
+          placeholder="Shown in launcher cards."
+          {...bind.text("shortDescription")}
+        />
       </Field>
       <Field label="Article / patch notes" wide>
         <textarea
+          class="field"
           required
           maxLength={50_000}
           rows={10}

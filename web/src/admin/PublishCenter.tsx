@@ -1,7 +1,8 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { Gamepad2, LoaderCircle, MonitorDown, Newspaper, RefreshCw } from "lucide-preact";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
+import { useViewStore } from "../stores/use-view-store";
 import type { ContentKind } from "./admin-types";
 import { GameReleaseForm } from "./GameReleaseForm";
 import { LauncherReleaseForm } from "./LauncherReleaseForm";
@@ -20,9 +21,18 @@ function TabForm({ state, submit }: { state: PublishState; submit: () => void })
   const { forms, saving } = state;
   switch (state.tab) {
     case "news":
-      return <NewsForm value={forms.news} onChange={(v) => state.setForm("news", v)} saving={saving} onSubmit={submit} />;
+      return (
+        <NewsForm value={forms.news} onChange={(v) => state.setForm("news", v)} saving={saving} onSubmit={submit} />
+      );
     case "game":
-      return <GameReleaseForm value={forms.game} onChange={(v) => state.setForm("game", v)} saving={saving} onSubmit={submit} />;
+      return (
+        <GameReleaseForm
+          value={forms.game}
+          onChange={(v) => state.setForm("game", v)}
+          saving={saving}
+          onSubmit={submit}
+        />
+      );
     case "launcher":
       return (
         <LauncherReleaseForm
@@ -37,7 +47,7 @@ function TabForm({ state, submit }: { state: PublishState; submit: () => void })
 
 export function PublishCenter({ accessToken }: { accessToken: string }) {
   const { admin } = useServices();
-  const [store] = useState(() => createPublishStore(admin));
+  const store = useViewStore(() => createPublishStore(admin));
   const state = useStore(store, (current) => current);
   useEffect(() => {
     void store.getState().loadContent(accessToken);

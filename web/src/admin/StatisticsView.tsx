@@ -100,7 +100,11 @@ function Figures({ data }: { data: AdminDashboard }) {
         shares={versions.launcherVersions}
         empty="No launcher installations recorded yet."
       />
-      <Adoption title="Game version adoption" shares={versions.gameVersions} empty="No active game versions recorded yet." />
+      <Adoption
+        title="Game version adoption"
+        shares={versions.gameVersions}
+        empty="No active game versions recorded yet."
+      />
       <Panel title="Downloads (30 days)">
         <div class="cc-tiles cc-tiles-3">
           <Tile label="Started" value={downloads.started} />

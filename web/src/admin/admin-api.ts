@@ -26,9 +26,17 @@ const isShare = record({ version: isText, percentage: isNumber });
 const STAT_SHAPES: Record<string, Check> = {
   overview: record({
     ...Object.fromEntries(
-      ["online", "peakToday", "inGame", "inLauncher", "downloading", "away", "totalAccounts", "newUsersToday", "downloadsToday"].map(
-        (name) => [name, isNumber],
-      ),
+      [
+        "online",
+        "peakToday",
+        "inGame",
+        "inLauncher",
+        "downloading",
+        "away",
+        "totalAccounts",
+        "newUsersToday",
+        "downloadsToday",
+      ].map((name) => [name, isNumber]),
     ),
     apiHealth: isText,
   }),

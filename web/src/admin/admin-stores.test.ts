@@ -37,8 +37,23 @@ const typed: AdminForms = {
     featured: true,
     publish: true,
   },
-  game: { version: "0.4.0", downloadUrl: "https://cdn.test/a.zip", archiveSize: 42, sha256: "a".repeat(64), executablePath: "bin/Veldrin.exe", publish: true },
-  launcher: { version: "0.1.8", channel: "beta", architecture: "aarch64", downloadUrl: "https://cdn.test/s.exe", signature: "sig", releaseNotes: "", publish: true },
+  game: {
+    version: "0.4.0",
+    downloadUrl: "https://cdn.test/a.zip",
+    archiveSize: 42,
+    sha256: "a".repeat(64),
+    executablePath: "bin/Veldrin.exe",
+    publish: true,
+  },
+  launcher: {
+    version: "0.1.8",
+    channel: "beta",
+    architecture: "aarch64",
+    downloadUrl: "https://cdn.test/s.exe",
+    signature: "sig",
+    releaseNotes: "",
+    publish: true,
+  },
 };
 
 const sender = { news: "createNews", game: "createGameRelease", launcher: "createLauncherRelease" } as const;
@@ -112,7 +127,11 @@ describe("statistics", () => {
     const store = createControlCenterStore(fakeApi({ dashboard }));
     await store.getState().load("t");
     await store.getState().load("t");
-    expect([store.getState().data, store.getState().error, store.getState().loading]).toEqual([snapshot, "Statistics are down.", false]);
+    expect([store.getState().data, store.getState().error, store.getState().loading]).toEqual([
+      snapshot,
+      "Statistics are down.",
+      false,
+    ]);
     await store.getState().load("t");
     expect(store.getState().error).toBe("Unable to load administration statistics.");
   });

@@ -61,6 +61,7 @@ export function CountInput(props: {
   const shown = countOf(typed) === value ? typed : value === 0 ? "" : String(value);
   return (
     <input
+      class="field"
       type="number"
       {...rest}
       value={shown}
@@ -116,7 +117,11 @@ export function FormFrame(props: {
       <div class="cc-form-end">
         <div class="cc-checks">{props.checks}</div>
         <button type="submit" class="action-primary" disabled={props.saving}>
-          {props.saving ? <LoaderCircle size={16} class="spin" aria-hidden="true" /> : <Save size={16} aria-hidden="true" />}
+          {props.saving ? (
+            <LoaderCircle size={16} class="spin" aria-hidden="true" />
+          ) : (
+            <Save size={16} aria-hidden="true" />
+          )}
           {props.saveLabel}
         </button>
       </div>

@@ -64,9 +64,20 @@ describe("starting", () => {
     expect(isUuid(id)).toBe(true);
     if (!isNew) expect(id).toBe(stored);
     expect(h.types(h.batches()[0]!)).toEqual(isNew ? ["APP_INSTALLED", "APP_STARTED"] : ["APP_STARTED"]);
-    expect(h.sent[0]).toMatchObject({ path: "/api/analytics/install", token: "token-1", body: { installationId: id, launcherVersion: "0.1.7", platform: "windows" } });
+    expect(h.sent[0]).toMatchObject({
+      path: "/api/analytics/install",
+      token: "token-1",
+      body: { installationId: id, launcherVersion: "0.1.7", platform: "windows" },
+    });
     const event = (h.batches()[0]!.body.events as object[])[0]!;
-    expect(Object.keys(event)).toEqual(["type", "installationId", "sessionId", "launcherVersion", "platform", "metadata"]);
+    expect(Object.keys(event)).toEqual([
+      "type",
+      "installationId",
+      "sessionId",
+      "launcherVersion",
+      "platform",
+      "metadata",
+    ]);
   });
 
   it("sends nothing at all without a web API, and drops events while no one is signed in", async () => {
@@ -90,7 +101,12 @@ describe("queueing and sending", () => {
     h.tracker.playRequested();
     h.tracker.download("DOWNLOAD_FAILED", "1.0.0", "DOWNLOAD_FAILED");
     await vi.advanceTimersByTimeAsync(1_500);
-    expect(h.types(h.batches()[0]!)).toEqual(["APP_INSTALLED", "APP_STARTED", "PLAY_BUTTON_CLICKED", "DOWNLOAD_FAILED"]);
+    expect(h.types(h.batches()[0]!)).toEqual([
+      "APP_INSTALLED",
+      "APP_STARTED",
+      "PLAY_BUTTON_CLICKED",
+      "DOWNLOAD_FAILED",
+    ]);
 
     const off = harness();
     off.tracker.start("t");
@@ -178,7 +194,10 @@ describe("queueing and sending", () => {
     h.failing.clear();
     h.tracker.start("new");
     await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS * 2);
-    const underNew = h.batches().filter((b) => b.token === "new").flatMap(h.types);
+    const underNew = h
+      .batches()
+      .filter((b) => b.token === "new")
+      .flatMap(h.types);
     expect(underNew).toEqual(["APP_STARTED"]);
   });
 });
@@ -194,7 +213,15 @@ describe("presence and versions", () => {
     h.tracker.error("GAME_LAUNCH", "GAME_PROCESS_FAILED", "1.0.0");
     h.tracker.gameExited("1.0.0");
     await vi.advanceTimersByTimeAsync(HEARTBEAT_MS);
-    expect(h.presence()).toEqual(["IN_LAUNCHER", "DOWNLOADING", "IN_LAUNCHER", "IN_GAME", "IN_GAME", "IN_LAUNCHER", "IN_LAUNCHER"]);
+    expect(h.presence()).toEqual([
+      "IN_LAUNCHER",
+      "DOWNLOADING",
+      "IN_LAUNCHER",
+      "IN_GAME",
+      "IN_GAME",
+      "IN_LAUNCHER",
+      "IN_LAUNCHER",
+    ]);
     const beats = h.sent.filter((s) => s.path === "/api/presence/heartbeat");
     expect(beats[0]!.body).not.toHaveProperty("gameVersion");
     expect(beats[3]!.body.gameVersion).toBe("1.0.0");

@@ -82,7 +82,10 @@ describe("signing out", () => {
       await vi.advanceTimersByTimeAsync(answered ? 0 : STOP_FLUSH_MS - 1);
       const closing = sent.slice(before).filter((s) => s.path === "/api/analytics/events");
       expect(closing.map((s) => s.types.length)).toEqual(batches);
-      expect(closing.flatMap((s) => s.types)).toEqual([...Array.from({ length: queued }, (_, i) => `E${i}`), "APP_CLOSED"]);
+      expect(closing.flatMap((s) => s.types)).toEqual([
+        ...Array.from({ length: queued }, (_, i) => `E${i}`),
+        "APP_CLOSED",
+      ]);
       expect(closing.map((s) => s.token)).toEqual(batches.map(() => "access-1"));
       expect(closing.map((s) => s.keepalive)).toEqual(batches.map((_, i) => i === batches.length - 1));
       const signOut = () => sent.filter((s) => s.path === "/api/auth/logout");

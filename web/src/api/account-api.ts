@@ -92,8 +92,7 @@ export function createAccountApi(client: WebApiClient, identity: ClientIdentity)
       ),
     refresh: async (refreshToken) =>
       authResult(await client.post("/api/auth/refresh", { refreshToken, launcherVersion, platform })),
-    logout: (accessToken) =>
-      client.post("/api/auth/logout", { launcherVersion, platform }, bearer(accessToken)),
+    logout: (accessToken) => client.post("/api/auth/logout", { launcherVersion, platform }, bearer(accessToken)),
     updateProfile: async (accessToken, { displayName, avatarUrl }) =>
       answerAs<{ user: AccountUser }>(
         await client.patch("/api/user/profile", { displayName, avatarUrl }, bearer(accessToken)),

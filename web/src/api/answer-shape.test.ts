@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { createAdminApi } from "../admin/admin-api";
 import { createFriendsApi } from "../friends/friends-api";
 import { createGameService } from "../game/game-service";
-import { createNewsApi } from "../news/news-feed";
+import { createNewsApi } from "../news/news-api";
 import { createAccountApi } from "./account-api";
 import { ApiError } from "./api-error";
 import { createWebApiClient, SERVICE_UNAVAILABLE } from "./web-api-client";
@@ -29,8 +29,16 @@ const article = {
 const game = { version: "1.0.0", downloadUrl: "https://x/y.zip", size: 10, sha256: "ab", executable: "Veldrin" };
 const stats = {
   overview: {
-    online: 1, peakToday: 1, inGame: 0, inLauncher: 1, downloading: 0, away: 0,
-    totalAccounts: 2, newUsersToday: 0, downloadsToday: 0, apiHealth: "OK",
+    online: 1,
+    peakToday: 1,
+    inGame: 0,
+    inLauncher: 1,
+    downloading: 0,
+    away: 0,
+    totalAccounts: 2,
+    newUsersToday: 0,
+    downloadsToday: 0,
+    apiHealth: "OK",
   },
   users: { dau: 1, wau: 1, mau: 1, registrationsToday: 0, registrationsWeek: 0, registrationsMonth: 0 },
   downloads: { started: 0, completed: 0, failed: 0, successRate: 0 },
@@ -50,7 +58,10 @@ function apisAnswering(answers: (path: string) => unknown) {
     const path = url.replace("https://api.test", "");
     return new Response(JSON.stringify({ success: true, data: answers(path) }), { status: 200 });
   });
-  const client = createWebApiClient({ baseUrl: "https://api.test", fetch: fetch as unknown as typeof globalThis.fetch });
+  const client = createWebApiClient({
+    baseUrl: "https://api.test",
+    fetch: fetch as unknown as typeof globalThis.fetch,
+  });
   const bridge = { isDesktop: () => false } as unknown as Bridge;
   return {
     account: createAccountApi(client, { launcherVersion: "0.1.7", platform: "windows" }),
@@ -161,7 +172,10 @@ const ENDPOINTS: Endpoint[] = [
     broken: [
       ["an overview count that is null", { ...stats, overview: { ...stats.overview, online: null } }],
       ["errors that are not a list", { ...stats, errors: {} }],
-      ["a version share without its version", { ...stats, versions: { launcherVersions: [{ percentage: 1 }], gameVersions: [] } }],
+      [
+        "a version share without its version",
+        { ...stats, versions: { launcherVersions: [{ percentage: 1 }], gameVersions: [] } },
+      ],
     ],
   },
   {

@@ -1,7 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api-error";
 import { apiBaseFrom, apiBaseProblem } from "./api-base";
-import { API_NOT_CONFIGURED, createWebApiClient, NO_ANSWER, SERVICE_UNAVAILABLE, SERVICE_UNREACHABLE } from "./web-api-client";
+import {
+  API_NOT_CONFIGURED,
+  createWebApiClient,
+  NO_ANSWER,
+  SERVICE_UNAVAILABLE,
+  SERVICE_UNREACHABLE,
+} from "./web-api-client";
 
 function answering(status: number, body: string | null) {
   return vi.fn(async () => new Response(body, { status }));
@@ -21,19 +27,35 @@ describe("the request routine", () => {
     ["success gives the envelope's data", 200, '{"success":true,"data":{"n":1}}', { data: { n: 1 } }],
     ["success at 500 still fails", 500, '{"success":true,"data":{}}', { status: 500, message: SERVICE_UNAVAILABLE }],
     ["success:false without an error object", 200, '{"success":false}', { status: 200, message: SERVICE_UNAVAILABLE }],
-    ["success:false with a message", 200, '{"success":false,"error":{"message":"Nope."}}', { status: 200, message: "Nope." }],
+    [
+      "success:false with a message",
+      200,
+      '{"success":false,"error":{"message":"Nope."}}',
+      { status: 200, message: "Nope." },
+    ],
     ["a blank message", 400, '{"success":false,"error":{"message":""}}', { status: 400, message: SERVICE_UNAVAILABLE }],
-    ["a message that is not text", 400, '{"success":false,"error":{"message":7}}', { status: 400, message: SERVICE_UNAVAILABLE }],
+    [
+      "a message that is not text",
+      400,
+      '{"success":false,"error":{"message":7}}',
+      { status: 400, message: SERVICE_UNAVAILABLE },
+    ],
     ["an HTML error page", 502, "<html><body>Bad gateway</body></html>", { status: 502, message: SERVICE_UNAVAILABLE }],
     ["an empty body", 200, "", { status: 200, message: SERVICE_UNAVAILABLE }],
-    ["the error's message on a failing status", 409, '{"success":false,"error":{"message":"Taken."}}', { status: 409, message: "Taken." }],
+    [
+      "the error's message on a failing status",
+      409,
+      '{"success":false,"error":{"message":"Taken."}}',
+      { status: 409, message: "Taken." },
+    ],
   ];
   it.each(cases)("%s", async (_name, status, body, expected) => {
     const client = createWebApiClient({ baseUrl: "https://api.test", fetch: answering(status, body) });
     expect(await outcome(client.get("/api/x"))).toEqual(expected);
   });
 
-  const cutOff = () => ({ status: 200, text: () => Promise.reject(new TypeError("network error")) }) as unknown as Response;
+  const cutOff = () =>
+    ({ status: 200, text: () => Promise.reject(new TypeError("network error")) }) as unknown as Response;
   it.each([
     ["WebKit's failed fetch", () => Promise.reject(new TypeError("Load failed"))],
     ["Chromium's failed fetch", () => Promise.reject(new TypeError("Failed to fetch"))],
@@ -60,7 +82,11 @@ describe("the request routine", () => {
   it("sends JSON with our own Accept and Content-Type, no cookies", async () => {
     const fetch = answering(200, '{"success":true,"data":null}');
     const client = createWebApiClient({ baseUrl: apiBaseFrom("https://api.test/"), fetch });
-    await client.patch("/api/user/profile", { displayName: "A" }, { accept: "text/html", "content-type": "text/plain", Authorization: "Bearer t" });
+    await client.patch(
+      "/api/user/profile",
+      { displayName: "A" },
+      { accept: "text/html", "content-type": "text/plain", Authorization: "Bearer t" },
+    );
     expect(fetch).toHaveBeenCalledWith("https://api.test/api/user/profile", {
       method: "PATCH",
       headers: { Authorization: "Bearer t", Accept: "application/json", "Content-Type": "application/json" },

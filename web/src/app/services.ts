@@ -20,7 +20,7 @@ import {
 import { createGameService, type GameService } from "../game/game-service";
 import { createGameStore, type GameState } from "../game/game-store";
 import { createNavigationStore, type NavigationState } from "../navigation/navigation-store";
-import { createNewsApi, type NewsApi } from "../news/news-feed";
+import { createNewsApi, type NewsApi } from "../news/news-api";
 import { createSessionStore, type SessionState } from "../session/session-store";
 import { createStartupStore, type StartupState } from "../startup/startup-store";
 import type { PageStore } from "../stores/page-store";

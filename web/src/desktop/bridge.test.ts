@@ -1,15 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  NOT_IN_DESKTOP,
-  invoke,
-  isDesktop,
-  listen,
-  type HostEventHandler,
-  type VeldrinHost,
-} from "./bridge";
+import { NOT_IN_DESKTOP, invoke, isDesktop, listen, type HostEventHandler, type VeldrinHost } from "./bridge";
 import { createSecureSessionStorage, SECURE_STORAGE_UNAVAILABLE } from "./secure-session-storage";
-import { windowControls as WindowControls } from "./window-controls";
 import { hostBridge } from "./bridge";
+import { createWindowControls } from "./window-controls";
+
+const windowControls = createWindowControls(hostBridge);
 
 type Invoke = (name: string, args?: unknown) => Promise<unknown>;
 
@@ -35,12 +30,12 @@ describe("outside the desktop launcher", () => {
     await expect(invoke("launcher_health")).rejects.toBe(NOT_IN_DESKTOP);
     await expect(listen("launcher-quit-blocked", () => undefined)).rejects.toBe(NOT_IN_DESKTOP);
     expect(() => {
-      WindowControls.startDragging();
-      WindowControls.minimize();
-      WindowControls.toggleMaximize();
-      WindowControls.closeToTray();
+      windowControls.startDragging();
+      windowControls.minimize();
+      windowControls.toggleMaximize();
+      windowControls.closeToTray();
     }).not.toThrow();
-    await expect(WindowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
+    await expect(windowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
     // No safe place for a refresh token in a plain browser: nothing is saved anywhere.
     const storage = createSecureSessionStorage(hostBridge);
     await expect(storage.read()).resolves.toBeNull();
@@ -76,10 +71,10 @@ describe("inside the desktop launcher", () => {
 
   it("sends the window buttons' commands and ignores their failures", async () => {
     const host = installHost(() => Promise.reject("Launcher window is unavailable."));
-    WindowControls.startDragging();
-    WindowControls.minimize();
-    WindowControls.toggleMaximize();
-    WindowControls.closeToTray();
+    windowControls.startDragging();
+    windowControls.minimize();
+    windowControls.toggleMaximize();
+    windowControls.closeToTray();
     expect(host.mock.calls.map(([name]) => name)).toEqual([
       "desktop_start_dragging",
       "desktop_minimize",
@@ -111,13 +106,13 @@ describe("inside the desktop launcher", () => {
       },
     });
     const texts: string[] = [];
-    const stop = await WindowControls.onQuitBlocked((text) => texts.push(text));
+    const stop = await windowControls.onQuitBlocked((text) => texts.push(text));
     deliver!({ event: "launcher-quit-blocked", id: 3, payload: "Close Veldrin first." });
     expect(texts).toEqual(["Close Veldrin first."]);
     expect(stop).toBeTypeOf("function");
 
     installHost(async () => null, { listen: () => Promise.reject("Command plugin:event|listen not allowed by ACL") });
-    await expect(WindowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
+    await expect(windowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
   });
 
   it("passes each event's payload to the callback and unlistens with the same id", async () => {
@@ -148,5 +143,5 @@ describe("inside the desktop launcher", () => {
     await expect(listen("game-process-status", () => undefined)).rejects.toBe(
       "Command plugin:event|listen not allowed by ACL",
     );
-});
+  });
 });

@@ -1,6 +1,6 @@
 // The window buttons of the page's own header and the quit-refused notice. Outside the
 // desktop launcher they do nothing; results and failures are ignored, the view stays as it is.
-import { hostBridge, type Bridge, type Unlisten } from "./bridge";
+import type { Bridge, Unlisten } from "./bridge";
 
 export interface WindowControls {
   startDragging(): void;
@@ -34,5 +34,3 @@ export function createWindowControls(bridge: Bridge): WindowControls {
     },
   };
 }
-
-export const windowControls = createWindowControls(hostBridge);

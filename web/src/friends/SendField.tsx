@@ -23,7 +23,7 @@ export function SendField(props: {
       }}
     >
       <input
-        class="friends-input"
+        class="field friends-input"
         type="text"
         maxLength={props.maxLength}
         placeholder={props.placeholder}
@@ -32,7 +32,12 @@ export function SendField(props: {
         value={props.value}
         onInput={(event) => props.onInput(event.currentTarget.value)}
       />
-      <button type="submit" class="action-primary friends-send" aria-label={props.buttonLabel} disabled={props.disabled}>
+      <button
+        type="submit"
+        class="action-primary friends-send"
+        aria-label={props.buttonLabel}
+        disabled={props.disabled}
+      >
         <Icon size={16} class={props.busy ? "spin" : undefined} aria-hidden="true" />
       </button>
     </form>

@@ -4,7 +4,12 @@ import { createPageStore } from "../stores/page-store";
 import { createFriendsApi, type ChatMessage, type FriendEntry, type FriendsOverview } from "./friends-api";
 import { createFriendsStore } from "./friends-store";
 
-const friend = (id: string, unreadCount = 0): FriendEntry => ({ id, displayName: `Friend ${id}`, presence: "ONLINE", unreadCount });
+const friend = (id: string, unreadCount = 0): FriendEntry => ({
+  id,
+  displayName: `Friend ${id}`,
+  presence: "ONLINE",
+  unreadCount,
+});
 const overview = (friends: FriendEntry[] = []): FriendsOverview => ({ incoming: [], outgoing: [], friends });
 const message = (id: string, body = id): ChatMessage => ({ id, senderId: "user-1", body });
 
@@ -21,10 +26,15 @@ function harness(answers: Record<string, Answer> = {}) {
     calls.push(`${key} ${init?.body ?? "-"} ${auth}`);
     const answer = answers[key] ?? {};
     if (typeof answer === "function") return answer();
-    const envelope = answer.error === undefined ? { success: true, data: answer.data ?? null } : { success: false, error: { message: answer.error } };
+    const envelope =
+      answer.error === undefined
+        ? { success: true, data: answer.data ?? null }
+        : { success: false, error: { message: answer.error } };
     return new Response(JSON.stringify(envelope), { status: answer.status ?? 200 });
   });
-  const api = createFriendsApi(createWebApiClient({ baseUrl: "https://api.test", fetch: fetch as typeof globalThis.fetch }));
+  const api = createFriendsApi(
+    createWebApiClient({ baseUrl: "https://api.test", fetch: fetch as typeof globalThis.fetch }),
+  );
   const tracked: string[] = [];
   const session = createPageStore<{ accessToken: string | null }>(() => ({ accessToken: "t1" }));
   const store = createFriendsStore({ api, tracker: { track: (type) => void tracked.push(type) }, session });
@@ -73,15 +83,44 @@ describe("requests", () => {
 
 describe("refusals", () => {
   const cases: Array<[string, Answer, string]> = [
-    ["the service's own sentence", { status: 409, error: "You are already friends with this player." }, "You are already friends with this player."],
+    [
+      "the service's own sentence",
+      { status: 409, error: "You are already friends with this player." },
+      "You are already friends with this player.",
+    ],
     ["a failure that is not an error object", notAnError, "FALLBACK"],
   ];
   const operations = [
-    { name: "load", key: "GET /api/friends", fallback: "Unable to load friends.", run: (h: ReturnType<typeof harness>) => h.state().load("t1") },
-    { name: "request", key: "POST /api/friends/requests", fallback: "Unable to send request.", run: (h: ReturnType<typeof harness>) => h.state().request("t1", "x") },
-    { name: "respond", key: "POST /api/friends/requests/r1/accept", fallback: "Unable to update request.", run: (h: ReturnType<typeof harness>) => h.state().respond("t1", "r1", true) },
-    { name: "loadMessages", key: "GET /api/friends/f1/messages?limit=60", fallback: "Unable to load messages.", run: (h: ReturnType<typeof harness>) => h.state().loadMessages("t1") },
-    { name: "send", key: "POST /api/friends/f1/messages", fallback: "Unable to send message.", run: (h: ReturnType<typeof harness>) => h.state().send("t1", "hi") },
+    {
+      name: "load",
+      key: "GET /api/friends",
+      fallback: "Unable to load friends.",
+      run: (h: ReturnType<typeof harness>) => h.state().load("t1"),
+    },
+    {
+      name: "request",
+      key: "POST /api/friends/requests",
+      fallback: "Unable to send request.",
+      run: (h: ReturnType<typeof harness>) => h.state().request("t1", "x"),
+    },
+    {
+      name: "respond",
+      key: "POST /api/friends/requests/r1/accept",
+      fallback: "Unable to update request.",
+      run: (h: ReturnType<typeof harness>) => h.state().respond("t1", "r1", true),
+    },
+    {
+      name: "loadMessages",
+      key: "GET /api/friends/f1/messages?limit=60",
+      fallback: "Unable to load messages.",
+      run: (h: ReturnType<typeof harness>) => h.state().loadMessages("t1"),
+    },
+    {
+      name: "send",
+      key: "POST /api/friends/f1/messages",
+      fallback: "Unable to send message.",
+      run: (h: ReturnType<typeof harness>) => h.state().send("t1", "hi"),
+    },
   ];
 
   it.each(operations.flatMap((op) => cases.map(([why, answer, text]) => [op.name, why, op, answer, text] as const)))(
@@ -108,7 +147,10 @@ describe("refusals", () => {
   );
 
   it("an error stands until a load begins or a conversation opens, not after a later success", async () => {
-    const h = harness({ "GET /api/friends": networkDown, "GET /api/friends/f1/messages?limit=60": { data: { messages: [] } } });
+    const h = harness({
+      "GET /api/friends": networkDown,
+      "GET /api/friends/f1/messages?limit=60": { data: { messages: [] } },
+    });
     h.state().openConversation(friend("f1"));
     await h.state().load("t1");
     expect(h.state().error).toBe(SERVICE_UNREACHABLE);
@@ -147,6 +189,13 @@ describe("stale answers", () => {
     h.session.setState({ accessToken: null });
     slow.send(overview([friend("someone else's")]));
     await loading;
-    expect(h.state()).toMatchObject({ overview: null, selectedFriend: null, messages: [], loading: false, sending: false, error: null });
+    expect(h.state()).toMatchObject({
+      overview: null,
+      selectedFriend: null,
+      messages: [],
+      loading: false,
+      sending: false,
+      error: null,
+    });
   });
 });

@@ -88,7 +88,11 @@ export function createFriendsStore({ api, tracker, session }: FriendsStoreDeps):
       load,
 
       request: async (token, username) => {
-        const sent = await attempt(() => api.request(token, username), UNABLE_TO_SEND_REQUEST, () => undefined);
+        const sent = await attempt(
+          () => api.request(token, username),
+          UNABLE_TO_SEND_REQUEST,
+          () => undefined,
+        );
         if (!sent) return false;
         tracker.track("FRIEND_REQUEST_SENT");
         await load(token);
@@ -96,7 +100,11 @@ export function createFriendsStore({ api, tracker, session }: FriendsStoreDeps):
       },
 
       respond: async (token, requestId, accept) => {
-        const done = await attempt(() => api.respond(token, requestId, accept), UNABLE_TO_UPDATE_REQUEST, () => undefined);
+        const done = await attempt(
+          () => api.respond(token, requestId, accept),
+          UNABLE_TO_UPDATE_REQUEST,
+          () => undefined,
+        );
         if (!done) return;
         if (accept) tracker.track("FRIEND_REQUEST_ACCEPTED");
         await load(token);

@@ -18,7 +18,10 @@ interface Setup {
 
 function harness({ stored = null, desktop = true, permission = "default", host = true, request = "denied" }: Setup) {
   const values = new Map<string, string>(stored === null ? [] : [[WINDOWS_NOTIFICATIONS_KEY, stored]]);
-  const storage = { getItem: (key: string) => values.get(key) ?? null, setItem: vi.fn((key: string, value: string) => void values.set(key, value)) };
+  const storage = {
+    getItem: (key: string) => values.get(key) ?? null,
+    setItem: vi.fn((key: string, value: string) => void values.set(key, value)),
+  };
   const bridge: Bridge = {
     isDesktop: () => desktop,
     invoke: vi.fn(async (name: string) => {
@@ -33,18 +36,36 @@ function harness({ stored = null, desktop = true, permission = "default", host =
   const notifications = createWindowsNotifications({
     bridge,
     storage,
-    notifications: { permission: () => permission, requestPermission, show: (title, options) => void shown.push([title, options]) },
+    notifications: {
+      permission: () => permission,
+      requestPermission,
+      show: (title, options) => void shown.push([title, options]),
+    },
   });
-  return { notifications, storage, shown, requestPermission, stored: () => values.get(WINDOWS_NOTIFICATIONS_KEY) ?? null };
+  return {
+    notifications,
+    storage,
+    shown,
+    requestPermission,
+    stored: () => values.get(WINDOWS_NOTIFICATIONS_KEY) ?? null,
+  };
 }
 
 describe("sendGeneric", () => {
   const matrix: Array<[string, Setup, boolean]> = [
     ["enabled, desktop, granted", { stored: "enabled", permission: "granted" }, true],
     ["enabled, desktop, state default and the host grants", { stored: "enabled", host: true }, true],
-    ["enabled, desktop, denied (the host is not asked)", { stored: "enabled", permission: "denied", host: true }, false],
+    [
+      "enabled, desktop, denied (the host is not asked)",
+      { stored: "enabled", permission: "denied", host: true },
+      false,
+    ],
     ["enabled, desktop, state default and the host does not grant", { stored: "enabled", host: false }, false],
-    ["enabled, desktop, state default and the host refuses the command", { stored: "enabled", host: "Command not allowed by ACL" }, false],
+    [
+      "enabled, desktop, state default and the host refuses the command",
+      { stored: "enabled", host: "Command not allowed by ACL" },
+      false,
+    ],
     ["enabled, browser, granted", { stored: "enabled", desktop: false, permission: "granted" }, false],
     ["disabled, desktop, granted", { stored: "disabled", permission: "granted" }, false],
     ["any other value, desktop, granted", { stored: "ENABLED", permission: "granted" }, false],
@@ -55,7 +76,9 @@ describe("sendGeneric", () => {
     const h = harness(setup);
     await h.notifications.sendGeneric("New Veldrin message", "Open Veldrin Launcher to view it.");
     expect(h.shown).toEqual(
-      shows ? [["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }]] : [],
+      shows
+        ? [["New Veldrin message", { title: "New Veldrin message", body: "Open Veldrin Launcher to view it." }]]
+        : [],
     );
     expect(h.requestPermission).not.toHaveBeenCalled();
   });
@@ -64,7 +87,13 @@ describe("sendGeneric", () => {
 describe("enable and disable", () => {
   const cases: Array<[string, Setup, boolean, string | null, boolean]> = [
     // name, setup, answer, stored afterwards, whether permission was requested
-    ["in a browser: false, and nothing stored", { stored: "disabled", desktop: false, permission: "granted" }, false, "disabled", false],
+    [
+      "in a browser: false, and nothing stored",
+      { stored: "disabled", desktop: false, permission: "granted" },
+      false,
+      "disabled",
+      false,
+    ],
     ["already granted", { permission: "granted" }, true, "enabled", false],
     ["granted by the host", { host: true }, true, "enabled", false],
     ["not granted, then granted on request", { host: false, request: "granted" }, true, "enabled", true],

@@ -40,7 +40,11 @@ export const browserNotifications: WebNotifications = {
   },
 };
 
-export function createWindowsNotifications({ bridge, storage, notifications }: WindowsNotificationsDeps): WindowsNotifications {
+export function createWindowsNotifications({
+  bridge,
+  storage,
+  notifications,
+}: WindowsNotificationsDeps): WindowsNotifications {
   const store = (value: "enabled" | "disabled") => {
     try {
       storage.setItem(WINDOWS_NOTIFICATIONS_KEY, value);

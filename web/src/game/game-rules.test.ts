@@ -47,11 +47,23 @@ describe("the shown state", () => {
   it("takes the status text from the first source that has one", () => {
     const game = { version: "1.4.2", downloadUrl: "https://x", size: 1, sha256: "a".repeat(64), executable: "v" };
     const health = { state: "HEALTHY" as const, message: "Health says.", installedVersion: "1.4.2" };
-    const view = (fields: Partial<GameView>): GameView => ({ game: null, installation: null, health: null, progress: null, ...fields });
-    expect(statusText(view({ progress: progress("DOWNLOADING", "Progress says."), health }), "DOWNLOADING")).toBe("Progress says.");
+    const view = (fields: Partial<GameView>): GameView => ({
+      game: null,
+      installation: null,
+      health: null,
+      progress: null,
+      ...fields,
+    });
+    expect(statusText(view({ progress: progress("DOWNLOADING", "Progress says."), health }), "DOWNLOADING")).toBe(
+      "Progress says.",
+    );
     expect(statusText(view({ progress: progress("READY"), health }), "READY")).toBe("Health says.");
-    expect(statusText(view({ installation: installation("READY", "Installation says.") }), "READY")).toBe("Installation says.");
-    expect(statusText(view({ installation: installation("PLAYING"), game }), "PLAYING")).toBe("The launcher is monitoring the Veldrin process.");
+    expect(statusText(view({ installation: installation("READY", "Installation says.") }), "READY")).toBe(
+      "Installation says.",
+    );
+    expect(statusText(view({ installation: installation("PLAYING"), game }), "PLAYING")).toBe(
+      "The launcher is monitoring the Veldrin process.",
+    );
     expect(statusText(view({ game }), "NOT_INSTALLED")).toBe("Latest available build: 1.4.2.");
     expect(statusText(view({}), "NOT_INSTALLED")).toBe("Configure the Veldrin API to retrieve the current game build.");
   });

@@ -24,10 +24,7 @@ export const FINAL_STATES = new Set(["READY", "FAILED", "CANCELLED", "BROKEN"]);
 
 // A running game shows as such even when a finished operation's payload is still kept:
 // otherwise "Ready to play" would offer a Play button that cannot start a second game.
-export function shownState(
-  progress: GameDownloadProgress | null,
-  installation: GameInstallationInfo | null,
-): string {
+export function shownState(progress: GameDownloadProgress | null, installation: GameInstallationInfo | null): string {
   if (installation?.state === "PLAYING") return "PLAYING";
   return progress?.state ?? installation?.state ?? "NOT_INSTALLED";
 }

@@ -37,7 +37,9 @@ export interface GameService {
 // No published build is null; a published one must be whole before it reaches the launcher.
 const isVersionAnswer = orAbsent(
   record({
-    game: orAbsent(record({ version: isText, downloadUrl: isText, size: isNumber, sha256: isText, executable: isText })),
+    game: orAbsent(
+      record({ version: isText, downloadUrl: isText, size: isNumber, sha256: isText, executable: isText }),
+    ),
   }),
 );
 

@@ -3,7 +3,12 @@ import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import type { GameService } from "./game-service";
 import { shownState, stateLabel } from "./game-rules";
 import { createGameStore, NO_BUILD, PROCESS_ENDED } from "./game-store";
-import type { GameDownloadProgress, GameInstallationValidation, GameProcessStatus, RemoteGameVersion } from "./game-types";
+import type {
+  GameDownloadProgress,
+  GameInstallationValidation,
+  GameProcessStatus,
+  RemoteGameVersion,
+} from "./game-types";
 
 const build: RemoteGameVersion = {
   version: "1.4.2",
@@ -21,7 +26,11 @@ const installed = (state = "READY") => ({
   availableBytes: 5_000_000_000,
   message: null,
 });
-const payload = (operation: "INSTALL" | "REPAIR", state: string, extra: Partial<GameDownloadProgress> = {}): GameDownloadProgress => ({
+const payload = (
+  operation: "INSTALL" | "REPAIR",
+  state: string,
+  extra: Partial<GameDownloadProgress> = {},
+): GameDownloadProgress => ({
   operation,
   state,
   bytesDownloaded: 0,
@@ -36,7 +45,10 @@ const payload = (operation: "INSTALL" | "REPAIR", state: string, extra: Partial<
 // The tracker's calls, in order, as "name args…".
 function recordingTracker(calls: string[]): AnalyticsTracker {
   return new Proxy({} as AnalyticsTracker, {
-    get: (_target, name) => (...args: unknown[]) => calls.push([String(name), ...args.map(String)].join(" ")),
+    get:
+      (_target, name) =>
+      (...args: unknown[]) =>
+        calls.push([String(name), ...args.map(String)].join(" ")),
   });
 }
 
@@ -93,7 +105,11 @@ describe("initialize", () => {
   it("a failure shows its text and leaves the events unsubscribed", async () => {
     const h = harness({ detectInstallation: () => Promise.reject("Installation information could not be read.") });
     await h.store.getState().initialize();
-    expect(h.store.getState()).toMatchObject({ error: "Unable to check the game service.", installation: null, initialized: true });
+    expect(h.store.getState()).toMatchObject({
+      error: "Unable to check the game service.",
+      installation: null,
+      initialized: true,
+    });
     expect(h.service.onProgress).not.toHaveBeenCalled();
   });
 });
@@ -128,7 +144,11 @@ describe("installing", () => {
     await h.store.getState().initialize();
     await h.store.getState().chooseAndInstall();
     expect(h.service.install).toHaveBeenCalledWith("/games/new", build);
-    expect(h.store.getState().progress).toMatchObject({ state: "DOWNLOADING", message: "Preparing secure download…", totalBytes: build.size });
+    expect(h.store.getState().progress).toMatchObject({
+      state: "DOWNLOADING",
+      message: "Preparing secure download…",
+      totalBytes: build.size,
+    });
     h.store.setState({ error: "an old failure" });
     h.progress(payload("INSTALL", "DOWNLOADING", { bytesDownloaded: 10 }));
     expect(h.store.getState().error).toBeNull();
@@ -208,14 +228,22 @@ describe("playing", () => {
     expect(h.store.getState().installation?.state).toBe("READY");
     h.status({ state: "FAILED" });
     expect(h.store.getState()).toMatchObject({ error: PROCESS_ENDED, installation: { state: "READY" } });
-    expect(h.events).toEqual(["playRequested", "gameStarted 1.4.2", "gameExited 1.4.2", "error GAME_LAUNCH GAME_PROCESS_FAILED 1.4.2"]);
+    expect(h.events).toEqual([
+      "playRequested",
+      "gameStarted 1.4.2",
+      "gameExited 1.4.2",
+      "error GAME_LAUNCH GAME_PROCESS_FAILED 1.4.2",
+    ]);
   });
 
   it("a refused launch shows the fallback text with the launcher's sentence", async () => {
     const h = harness({ launch: () => Promise.reject("Veldrin is already running.") });
     await h.store.getState().initialize();
     await h.store.getState().launch();
-    expect(h.store.getState()).toMatchObject({ launching: false, error: "Veldrin could not be started. Veldrin is already running." });
+    expect(h.store.getState()).toMatchObject({
+      launching: false,
+      error: "Veldrin could not be started. Veldrin is already running.",
+    });
   });
 
   it.each([
@@ -243,21 +271,34 @@ describe("a refused command", () => {
     ["cancel", "cancel", "Unable to cancel download."],
   ];
   const rejections: [string, unknown, (fallback: string) => string][] = [
-    ["the launcher's sentence", "No repairable Veldrin installation was found.", (f) => `${f} No repairable Veldrin installation was found.`],
-    ["the fallback's own text", "Veldrin could not be started.", (f) => (f === "Veldrin could not be started." ? f : `${f} Veldrin could not be started.`)],
+    [
+      "the launcher's sentence",
+      "No repairable Veldrin installation was found.",
+      (f) => `${f} No repairable Veldrin installation was found.`,
+    ],
+    [
+      "the fallback's own text",
+      "Veldrin could not be started.",
+      (f) => (f === "Veldrin could not be started." ? f : `${f} Veldrin could not be started.`),
+    ],
     ["an empty text", "", (f) => f],
-    ["an error object", new Error("Game repair is available in the desktop launcher only."), () => "Game repair is available in the desktop launcher only."],
+    [
+      "an error object",
+      new Error("Game repair is available in the desktop launcher only."),
+      () => "Game repair is available in the desktop launcher only.",
+    ],
     ["something else", { code: 3 }, (f) => f],
   ];
-  it.each(commands.flatMap(([name, call, fallback]) => rejections.map(([kind, rejection, shown]) => [name, call, kind, rejection, shown(fallback)] as const)))(
-    "%s (%s refused with %s) shows what happened",
-    async (name, call, _kind, rejection, shown) => {
-      const h = harness({ [call]: () => Promise.reject(rejection) });
-      await h.store.getState().initialize();
-      await h.store.getState()[name]();
-      expect(h.store.getState().error).toBe(shown);
-    },
-  );
+  it.each(
+    commands.flatMap(([name, call, fallback]) =>
+      rejections.map(([kind, rejection, shown]) => [name, call, kind, rejection, shown(fallback)] as const),
+    ),
+  )("%s (%s refused with %s) shows what happened", async (name, call, _kind, rejection, shown) => {
+    const h = harness({ [call]: () => Promise.reject(rejection) });
+    await h.store.getState().initialize();
+    await h.store.getState()[name]();
+    expect(h.store.getState().error).toBe(shown);
+  });
 });
 
 describe("a health answer after a finished operation", () => {

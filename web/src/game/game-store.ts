@@ -82,7 +82,8 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       health: GameInstallationValidation,
     ): Partial<GameState> => {
       const kept = read().progress;
-      const superseded = health.state === "REPAIR_REQUIRED" && kept !== null && kept === asked && kept.state === "READY";
+      const superseded =
+        health.state === "REPAIR_REQUIRED" && kept !== null && kept === asked && kept.state === "READY";
       return superseded ? { installation, health, progress: null } : { installation, health };
     };
 
@@ -262,7 +263,8 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         if (await attempt(service.pause, "Unable to pause download.")) tracker.download("DOWNLOAD_PAUSED", version());
       },
       resume: async () => {
-        if (await attempt(service.resume, "Unable to resume download.")) tracker.download("DOWNLOAD_RESUMED", version());
+        if (await attempt(service.resume, "Unable to resume download."))
+          tracker.download("DOWNLOAD_RESUMED", version());
       },
       cancel: async () => {
         await attempt(service.cancel, "Unable to cancel download.");

@@ -38,7 +38,10 @@ async function started() {
     onProcessStatus: async () => () => undefined,
   } as unknown as GameService;
   const tracker = new Proxy({} as AnalyticsTracker, {
-    get: (_target, name) => (...args: unknown[]) => tracked.push([String(name), ...args].join(" ")),
+    get:
+      (_target, name) =>
+      (...args: unknown[]) =>
+        tracked.push([String(name), ...args].join(" ")),
   });
   const store = createGameStore({ service, tracker, apiConfigured: false });
   await store.getState().initialize();
@@ -69,16 +72,19 @@ describe("progress drawing", () => {
     expect(h.tracked.filter((line) => line.startsWith("download DOWNLOAD_STARTED"))).toHaveLength(1);
   });
 
-  it.each(["READY", "FAILED", "CANCELLED", "BROKEN"])("draws a final %s at once; nothing waiting replaces it", async (final) => {
-    const h = await started();
-    h.deliver(report("DOWNLOADING", 1));
-    h.deliver(report("DOWNLOADING", 2));
-    h.deliver(report("DOWNLOADING", 3));
-    h.deliver(report(final, 4));
-    expect(h.store.getState().progress).toMatchObject({ state: final, bytesDownloaded: 4 });
-    await vi.advanceTimersByTimeAsync(10 * PROGRESS_DRAW_MS);
-    expect(h.drawn.map((p) => `${p.state} ${p.bytesDownloaded}`)).toEqual(["DOWNLOADING 1", `${final} 4`]);
-  });
+  it.each(["READY", "FAILED", "CANCELLED", "BROKEN"])(
+    "draws a final %s at once; nothing waiting replaces it",
+    async (final) => {
+      const h = await started();
+      h.deliver(report("DOWNLOADING", 1));
+      h.deliver(report("DOWNLOADING", 2));
+      h.deliver(report("DOWNLOADING", 3));
+      h.deliver(report(final, 4));
+      expect(h.store.getState().progress).toMatchObject({ state: final, bytesDownloaded: 4 });
+      await vi.advanceTimersByTimeAsync(10 * PROGRESS_DRAW_MS);
+      expect(h.drawn.map((p) => `${p.state} ${p.bytesDownloaded}`)).toEqual(["DOWNLOADING 1", `${final} 4`]);
+    },
+  );
 
   it("draws each new state at once, however short", async () => {
     const h = await started();

@@ -22,8 +22,7 @@ export function createNavigationStore(): PageStore<NavigationState> {
     notificationsOpen: false,
     setPage: (page) => update({ page, friendsOpen: false, notificationsOpen: false }),
     toggleFriends: () => update({ friendsOpen: !read().friendsOpen, notificationsOpen: false }),
-    toggleNotifications: () =>
-      update({ notificationsOpen: !read().notificationsOpen, friendsOpen: false }),
+    toggleNotifications: () => update({ notificationsOpen: !read().notificationsOpen, friendsOpen: false }),
     closeOverlays: () => update({ friendsOpen: false, notificationsOpen: false }),
   }));
 }

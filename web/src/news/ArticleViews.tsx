@@ -21,7 +21,11 @@ function CategoryLine({ article }: { article: NewsArticle }) {
   );
 }
 
-export function ArticleCard(props: { article: NewsArticle; compact: boolean; onOpen?: (article: NewsArticle) => void }) {
+export function ArticleCard(props: {
+  article: NewsArticle;
+  compact: boolean;
+  onOpen?: (article: NewsArticle) => void;
+}) {
   const { article, compact } = props;
   if (compact) {
     return (
@@ -95,7 +99,15 @@ export function ArticleGrid({ articles, loading, error, retry, compact = false, 
   );
 }
 
-export function HeroPlaceholder({ loading, error, retry }: { loading: boolean; error: string | null; retry: () => void }) {
+export function HeroPlaceholder({
+  loading,
+  error,
+  retry,
+}: {
+  loading: boolean;
+  error: string | null;
+  retry: () => void;
+}) {
   const title = loading
     ? "Loading the latest…"
     : error !== null

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../api/api-error";
-import { createNewsFeed, type NewsApi } from "./news-feed";
+import type { NewsApi } from "./news-api";
+import { createNewsFeedStore } from "./news-feed-store";
 import { categoryLabel, heroAndRest, pictureAddress, publishedDate, type NewsArticle } from "./news-types";
 
 const article = (id: number, featured = false, category = "NEWS"): NewsArticle => ({
@@ -67,7 +68,7 @@ describe("the news feed", () => {
 
   it("ignores an answer that arrives after the inputs changed, and after disposal", async () => {
     const { api, pending } = scripted();
-    const feed = createNewsFeed(api);
+    const feed = createNewsFeedStore(api);
     feed.getState().load("PATCH_NOTES", 24);
     feed.getState().load("NEWS", 24);
     pending[1]!.settle([article(2)]);
@@ -86,7 +87,7 @@ describe("the news feed", () => {
 
   it("keeps the old list on a failure and shows its text, or the fallback", async () => {
     const { api, pending } = scripted();
-    const feed = createNewsFeed(api);
+    const feed = createNewsFeedStore(api);
     feed.getState().load("ALL", 4);
     pending[0]!.settle([article(1)]);
     await flush();

@@ -1,12 +1,13 @@
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
-import { createNewsFeed } from "./news-feed";
+import { useViewStore } from "../stores/use-view-store";
+import { createNewsFeedStore } from "./news-feed-store";
 
 // Loads at mount and whenever the category, the limit or the retry count changes.
 export function useNewsFeed(category: string, limit: number) {
   const { news } = useServices();
-  const feed = useMemo(() => createNewsFeed(news), [news]);
+  const feed = useViewStore(() => createNewsFeedStore(news));
   const [retries, setRetries] = useState(0);
   const state = useStore(feed, (current) => current);
   useEffect(() => {

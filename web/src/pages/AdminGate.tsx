@@ -13,8 +13,7 @@ export function AdminGate() {
         <div class="brand-tile brand-tile-48">V</div>
         <h1>Administrator access required</h1>
         <p>
-          This route is protected. Promote your local account to ADMIN in the database, then sign
-          out and sign in again.
+          This route is protected. Promote your local account to ADMIN in the database, then sign out and sign in again.
         </p>
         {/* A real link: following it loads the page anew at the launcher route. */}
         <a class="action-secondary" href="/">

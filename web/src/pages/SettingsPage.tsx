@@ -2,8 +2,7 @@ import "../settings/settings.css";
 import { AccountSection } from "../settings/AccountSection";
 import { DesktopSection, PrivacySection } from "../settings/DesktopPrivacySections";
 import { AboutBox, InertSections } from "../settings/InertSections";
-import { LauncherUpdateSection } from "./LauncherUpdateSection";
-import "./settings.css";
+import { LauncherUpdateSection } from "../updates/LauncherUpdateSection";
 
 export function SettingsPage() {
   return (

@@ -31,7 +31,7 @@ function Field({ label, name, icon: Icon, type = "text", trailing, ...input }: F
       <span class="auth-input-wrap">
         <Icon size={16} class="auth-input-icon" aria-hidden="true" />
         {/* The input types' attribute sets differ only in ways these fields do not use. */}
-        <input class="auth-input" name={name} type={type as "text"} required {...input} />
+        <input class="field auth-input" name={name} type={type as "text"} required {...input} />
         {trailing}
       </span>
     </label>
@@ -121,8 +121,7 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
             beyond the known.
           </h2>
           <p class="auth-brand-text">
-            Your account keeps your launcher session, game access, friends, and preferences
-            connected securely.
+            Your account keeps your launcher session, game access, friends, and preferences connected securely.
           </p>
         </div>
       </aside>
@@ -135,14 +134,12 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
           <p class="eyebrow">Account</p>
           <h1 class="auth-heading">{registering ? "Create your account." : "Welcome back."}</h1>
           <p class="auth-intro">
-            {registering
-              ? "Join Veldrin and begin your journey."
-              : "Sign in to continue to Veldrin Launcher."}
+            {registering ? "Join Veldrin and begin your journey." : "Sign in to continue to Veldrin Launcher."}
           </p>
           {unavailable ? (
             <div class="notice-box" role="status">
-              The web API is not configured in this development preview. Build with{" "}
-              <code>{API_BASE_SETTING}</code> set to the Veldrin web API to connect this form.
+              The web API is not configured in this development preview. Build with <code>{API_BASE_SETTING}</code> set
+              to the Veldrin web API to connect this form.
             </div>
           ) : (
             error !== null && (
@@ -179,9 +176,31 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
             <form class="auth-form" onSubmit={submit} data-form={shownTab}>
               {registering ? (
                 <>
-                  <Field label="Username" name="username" icon={User} autocomplete="username" placeholder="veldrin_player" disabled={fieldsOff} />
-                  <Field label="Display name" name="displayName" icon={User} autocomplete="nickname" placeholder="How others see you" disabled={fieldsOff} />
-                  <Field label="Email" name="email" icon={Mail} type="email" autocomplete="email" placeholder="you@example.com" disabled={fieldsOff} />
+                  <Field
+                    label="Username"
+                    name="username"
+                    icon={User}
+                    autocomplete="username"
+                    placeholder="veldrin_player"
+                    disabled={fieldsOff}
+                  />
+                  <Field
+                    label="Display name"
+                    name="displayName"
+                    icon={User}
+                    autocomplete="nickname"
+                    placeholder="How others see you"
+                    disabled={fieldsOff}
+                  />
+                  <Field
+                    label="Email"
+                    name="email"
+                    icon={Mail}
+                    type="email"
+                    autocomplete="email"
+                    placeholder="you@example.com"
+                    disabled={fieldsOff}
+                  />
                   {password}
                   <label class="auth-check">
                     <input type="checkbox" name="termsAccepted" required disabled={boxOff} />
@@ -190,7 +209,14 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
                 </>
               ) : (
                 <>
-                  <Field label="Username or email" name="identifier" icon={User} autocomplete="username" placeholder="veldrin_player" disabled={fieldsOff} />
+                  <Field
+                    label="Username or email"
+                    name="identifier"
+                    icon={User}
+                    autocomplete="username"
+                    placeholder="veldrin_player"
+                    disabled={fieldsOff}
+                  />
                   {password}
                   <div class="auth-row">
                     <label class="auth-check">
@@ -215,8 +241,7 @@ export function AuthScreen({ unavailable }: { unavailable: boolean }) {
           </CssTransition>
           <p class="auth-footer">
             <KeyRound size={14} aria-hidden="true" />
-            Passwords are never stored in the launcher. Remember me uses secure Windows credential
-            storage.
+            Passwords are never stored in the launcher. Remember me uses secure Windows credential storage.
           </p>
         </div>
       </main>

@@ -13,7 +13,10 @@ import {
 } from "./session-store";
 
 const user = { id: "u1", username: "demo_player", displayName: "Demo Player", avatarUrl: null, role: "PLAYER" };
-const auth = (n: number): AuthResult => ({ user, session: { accessToken: `access-${n}`, refreshToken: `refresh-${n}` } });
+const auth = (n: number): AuthResult => ({
+  user,
+  session: { accessToken: `access-${n}`, refreshToken: `refresh-${n}` },
+});
 
 interface Script {
   configured?: boolean;
@@ -87,16 +90,61 @@ function harness(script: Script = {}) {
 
 describe("restoring a saved session", () => {
   const rows: Array<[string, Script, object, string[]]> = [
-    ["no API: no request at all", { configured: false, saved: "token" }, { status: "unavailable", error: "not configured", accessToken: null }, []],
+    [
+      "no API: no request at all",
+      { configured: false, saved: "token" },
+      { status: "unavailable", error: "not configured", accessToken: null },
+      [],
+    ],
     ["nothing saved", { saved: "none" }, { status: "anonymous", error: null }, ["read"]],
-    ["renewed and saved", { saved: "token" }, { status: "authenticated", accessToken: "access-1", error: null }, ["read", "refresh saved", "write refresh-1"]],
-    ["renewed, saving fails: signed in all the same", { saved: "token", write: "fails" }, { status: "authenticated", accessToken: "access-1" }, ["read", "refresh saved", "write refresh-1"]],
-    ["renewal refused (401): the saved session is deleted", { saved: "token", renewal: new ApiError(401, "Session expired.") }, { status: "anonymous", accessToken: null, user: null, error: SESSION_EXPIRED }, ["read", "refresh saved", "clear"]],
-    ["renewal refused (400): deleted too", { saved: "token", renewal: new ApiError(400, "Bad token.") }, { status: "anonymous", error: SESSION_EXPIRED }, ["read", "refresh saved", "clear"]],
-    ["no connection: kept", { saved: "token", renewal: new ApiError(NO_ANSWER, SERVICE_UNREACHABLE) }, { status: "anonymous", accessToken: null, error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
-    ["the service failing (503): kept", { saved: "token", renewal: new ApiError(503, "Down for maintenance.") }, { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
-    ["a broken renewal answer (502): kept", { saved: "token", renewal: new ApiError(502, "The Veldrin service is temporarily unavailable") }, { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE }, ["read", "refresh saved"]],
-    ["unreadable saved session: nothing deleted", { saved: "unreadable" }, { status: "anonymous", error: SESSION_EXPIRED }, ["read"]],
+    [
+      "renewed and saved",
+      { saved: "token" },
+      { status: "authenticated", accessToken: "access-1", error: null },
+      ["read", "refresh saved", "write refresh-1"],
+    ],
+    [
+      "renewed, saving fails: signed in all the same",
+      { saved: "token", write: "fails" },
+      { status: "authenticated", accessToken: "access-1" },
+      ["read", "refresh saved", "write refresh-1"],
+    ],
+    [
+      "renewal refused (401): the saved session is deleted",
+      { saved: "token", renewal: new ApiError(401, "Session expired.") },
+      { status: "anonymous", accessToken: null, user: null, error: SESSION_EXPIRED },
+      ["read", "refresh saved", "clear"],
+    ],
+    [
+      "renewal refused (400): deleted too",
+      { saved: "token", renewal: new ApiError(400, "Bad token.") },
+      { status: "anonymous", error: SESSION_EXPIRED },
+      ["read", "refresh saved", "clear"],
+    ],
+    [
+      "no connection: kept",
+      { saved: "token", renewal: new ApiError(NO_ANSWER, SERVICE_UNREACHABLE) },
+      { status: "anonymous", accessToken: null, error: SESSION_SERVICE_UNREACHABLE },
+      ["read", "refresh saved"],
+    ],
+    [
+      "the service failing (503): kept",
+      { saved: "token", renewal: new ApiError(503, "Down for maintenance.") },
+      { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE },
+      ["read", "refresh saved"],
+    ],
+    [
+      "a broken renewal answer (502): kept",
+      { saved: "token", renewal: new ApiError(502, "The Veldrin service is temporarily unavailable") },
+      { status: "anonymous", error: SESSION_SERVICE_UNREACHABLE },
+      ["read", "refresh saved"],
+    ],
+    [
+      "unreadable saved session: nothing deleted",
+      { saved: "unreadable" },
+      { status: "anonymous", error: SESSION_EXPIRED },
+      ["read"],
+    ],
   ];
   it.each(rows)("%s", async (_name, script, expected, calls) => {
     const h = harness(script);
@@ -119,12 +167,20 @@ describe("restoring a saved session", () => {
 describe("signing in, registering and out", () => {
   it("remembers the rotated token only when asked, and deletes an older one otherwise", async () => {
     const remembered = harness();
-    expect(await remembered.store.getState().login({ identifier: "demo_player", password: "pw", rememberMe: true })).toBe(true);
+    expect(
+      await remembered.store.getState().login({ identifier: "demo_player", password: "pw", rememberMe: true }),
+    ).toBe(true);
     expect(remembered.calls).toEqual(["login demo_player", "write refresh-2"]);
-    expect(remembered.snapshot()).toMatchObject({ status: "authenticated", accessToken: "access-2", isSubmitting: false });
+    expect(remembered.snapshot()).toMatchObject({
+      status: "authenticated",
+      accessToken: "access-2",
+      isSubmitting: false,
+    });
 
     const forgotten = harness({ write: "fails" });
-    expect(await forgotten.store.getState().login({ identifier: " demo_player ", password: "pw", rememberMe: false })).toBe(true);
+    expect(
+      await forgotten.store.getState().login({ identifier: " demo_player ", password: "pw", rememberMe: false }),
+    ).toBe(true);
     expect(forgotten.calls).toEqual(["login  demo_player ", "clear"]);
   });
 
@@ -143,7 +199,13 @@ describe("signing in, registering and out", () => {
 
   it("signs a new account in without touching the saved session", async () => {
     const h = harness();
-    const form = { username: "newcomer", email: "n@veldrin.test", displayName: "N", password: "long-enough-1", termsAccepted: true };
+    const form = {
+      username: "newcomer",
+      email: "n@veldrin.test",
+      displayName: "N",
+      password: "long-enough-1",
+      termsAccepted: true,
+    };
     expect(await h.store.getState().register(form)).toBe(true);
     expect(h.snapshot()).toMatchObject({ status: "authenticated", accessToken: "access-3" });
     expect(h.calls).toEqual(["register newcomer"]);
@@ -158,7 +220,13 @@ describe("signing in, registering and out", () => {
     await h.store.getState().login({ identifier: "a", password: "b", rememberMe: true });
     await h.store.getState().logout();
     expect(h.calls.slice(2)).toEqual(["logout access-2", "clear"]);
-    expect(h.snapshot()).toEqual({ status: "anonymous", user: null, accessToken: null, error: null, isSubmitting: false });
+    expect(h.snapshot()).toEqual({
+      status: "anonymous",
+      user: null,
+      accessToken: null,
+      error: null,
+      isSubmitting: false,
+    });
   });
 
   it("a sign-out that never answers still signs out here", async () => {
@@ -184,6 +252,10 @@ describe("signing in, registering and out", () => {
     expect(await h.store.getState().updateProfile({ displayName: "Renamed", avatarUrl: null })).toBe(true);
     expect(h.store.getState().user?.displayName).toBe("Renamed");
     expect(await h.store.getState().updateProfile({ displayName: "", avatarUrl: null })).toBe(false);
-    expect(h.snapshot()).toMatchObject({ status: "authenticated", error: "Display name is required.", isSubmitting: false });
+    expect(h.snapshot()).toMatchObject({
+      status: "authenticated",
+      error: "Display name is required.",
+      isSubmitting: false,
+    });
   });
 });

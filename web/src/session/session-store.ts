@@ -1,6 +1,13 @@
 // The page's signed-in state. The access token lives only here, in memory; the refresh token
 // is never part of this state and goes only to the credential store.
-import type { AccountApi, AccountUser, AuthResult, ProfileChange, RegistrationForm, SignInForm } from "../api/account-api";
+import type {
+  AccountApi,
+  AccountUser,
+  AuthResult,
+  ProfileChange,
+  RegistrationForm,
+  SignInForm,
+} from "../api/account-api";
 import { ApiError, messageOf } from "../api/api-error";
 import { NO_ANSWER } from "../api/web-api-client";
 import type { SecureSessionStorage } from "../desktop/secure-session-storage";

@@ -43,7 +43,7 @@ export function AccountSection() {
         <label class="profile-field">
           <span>Display name</span>
           <input
-            class="profile-input"
+            class="field"
             name="displayName"
             type="text"
             minLength={2}
@@ -57,7 +57,7 @@ export function AccountSection() {
             Avatar URL <span class="profile-hint">(optional HTTPS)</span>
           </span>
           <input
-            class="profile-input"
+            class="field"
             name="avatarUrl"
             type="url"
             placeholder="https://…"

@@ -4,7 +4,7 @@ import { useServices } from "../app/services";
 import { FriendsWatcher } from "../friends/FriendsWatcher";
 import type { PageId } from "../navigation/navigation-store";
 import { DashboardPage } from "../pages/DashboardPage";
-import { GamePage } from "../pages/GamePage";
+import { GamePage } from "../game/GamePage";
 import { NewsPage } from "../pages/NewsPage";
 import { SettingsPage } from "../pages/SettingsPage";
 import { useStore } from "../stores/use-store";
@@ -30,11 +30,7 @@ function CurrentPage({ page }: { page: PageId }) {
       );
     case "news":
       return (
-        <NewsPage
-          title="Latest News"
-          intro="World updates, events and service announcements."
-          initialCategory="ALL"
-        />
+        <NewsPage title="Latest News" intro="World updates, events and service announcements." initialCategory="ALL" />
       );
     case "settings":
       return <SettingsPage />;

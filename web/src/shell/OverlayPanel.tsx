@@ -1,8 +1,8 @@
 import { useRef } from "preact/hooks";
 import { X } from "lucide-preact";
 import { useServices } from "../app/services";
-import { FriendsPanel } from "../pages/FriendsPanel";
-import { NotificationsPanel } from "../pages/NotificationsPanel";
+import { FriendsPanel } from "../friends/FriendsPanel";
+import { NotificationsPanel } from "../friends/NotificationsPanel";
 import { useStore } from "../stores/use-store";
 import { CssTransition } from "../theme/CssTransition";
 import { useEscapeClose } from "../theme/use-escape-close";

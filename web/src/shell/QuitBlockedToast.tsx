@@ -1,12 +1,13 @@
-import { useEffect, useMemo } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { useServices } from "../app/services";
 import { useStore } from "../stores/use-store";
+import { useViewStore } from "../stores/use-view-store";
 import { createQuitNoticeStore } from "./quit-notice-store";
 
 // Subscribes while the shell is shown; the subscription ends with it.
 export function QuitBlockedToast() {
   const { windowControls, timers } = useServices();
-  const notice = useMemo(() => createQuitNoticeStore(timers), [timers]);
+  const notice = useViewStore(() => createQuitNoticeStore(timers));
   const text = useStore(notice, (state) => state.text);
   useEffect(() => {
     let ended = false;

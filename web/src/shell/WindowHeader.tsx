@@ -17,7 +17,13 @@ interface WindowButton {
 const WINDOW_BUTTONS: readonly WindowButton[] = [
   { label: "Minimize window", Icon: Minus, size: 16, action: "minimize", class: "icon-button" },
   { label: "Maximize window", Icon: Square, size: 14, action: "toggleMaximize", class: "icon-button" },
-  { label: "Close window to system tray", Icon: X, size: 16, action: "closeToTray", class: "icon-button close-to-tray" },
+  {
+    label: "Close window to system tray",
+    Icon: X,
+    size: 16,
+    action: "closeToTray",
+    class: "icon-button close-to-tray",
+  },
 ];
 
 // The page draws the title bar itself. The host moves the window when the header's own
@@ -35,7 +41,13 @@ export function WindowHeader() {
       <span class="window-title">VELDRIN LAUNCHER</span>
       <div class="window-buttons">
         {WINDOW_BUTTONS.map(({ label, Icon, size, action, class: className }) => (
-          <button key={action} type="button" class={className} aria-label={label} onClick={() => windowControls[action]()}>
+          <button
+            key={action}
+            type="button"
+            class={className}
+            aria-label={label}
+            onClick={() => windowControls[action]()}
+          >
             <Icon size={size} />
           </button>
         ))}

@@ -44,11 +44,7 @@ export function StartupScreen({ class: className }: { class?: string }) {
         <div class="startup-headline">
           <div>
             <h1>{failed ? "Veldrin Services Unavailable" : "Connecting to Veldrin Services…"}</h1>
-            <p>
-              {failed
-                ? "Check your connection or retry when the service is ready."
-                : "Running startup checks"}
-            </p>
+            <p>{failed ? "Check your connection or retry when the service is ready." : "Running startup checks"}</p>
           </div>
           <span class="startup-counter" data-testid="startup-counter">
             {done}/{ROW_COUNT}
@@ -72,11 +68,7 @@ export function StartupScreen({ class: className }: { class?: string }) {
               <RotateCw size={16} aria-hidden="true" />
               Try again
             </button>
-            <button
-              type="button"
-              class="action-secondary"
-              onClick={() => startup.getState().openOfflinePreview()}
-            >
+            <button type="button" class="action-secondary" onClick={() => startup.getState().openOfflinePreview()}>
               Open offline preview
             </button>
           </div>

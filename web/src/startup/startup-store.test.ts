@@ -20,7 +20,9 @@ function harness(options: { configured?: boolean; failing?: Step; hanging?: Step
   const check = (step: Step) => () => {
     calls.push(step);
     if (step === options.hanging) return new Promise<never>(() => undefined);
-    return step === options.failing ? Promise.reject("Installation information could not be read.") : Promise.resolve(null);
+    return step === options.failing
+      ? Promise.reject("Installation information could not be read.")
+      : Promise.resolve(null);
   };
   const checks: StartupChecks = {
     configured: options.configured ?? true,

@@ -5,8 +5,6 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 export type PageStore<S> = StoreApi<S>;
 export type Update<S> = (fields: Partial<S>) => void;
 
-export function createPageStore<S extends object>(
-  define: (update: Update<S>, read: () => S) => S,
-): PageStore<S> {
+export function createPageStore<S extends object>(define: (update: Update<S>, read: () => S) => S): PageStore<S> {
   return createStore<S>()((set, get) => define((fields) => set(fields), get));
 }

@@ -17,19 +17,22 @@ export function useStore<S, T>(
   select: (state: S) => T,
   equal: (a: T, b: T) => boolean = Object.is,
 ): T {
-  const [selected, setSelected] = useState(() => select(store.getState()));
-  const shown = useRef(selected);
-  shown.current = selected;
+  // The selector may change between draws (a prop it reads did): each draw reads with its own,
+  // and the subscription, made once, looks up the latest one.
+  const latest = useRef({ select, equal });
+  latest.current = { select, equal };
+  const shown = useRef<{ value: T } | null>(null);
+  const next = select(store.getState());
+  const value = shown.current !== null && equal(shown.current.value, next) ? shown.current.value : next;
+  shown.current = { value };
+  const [, redraw] = useState(0);
   useEffect(() => {
     const take = (state: S) => {
-      const next = select(state);
-      if (!equal(shown.current, next)) {
-        shown.current = next;
-        setSelected(() => next);
-      }
+      const { select, equal } = latest.current;
+      if (!equal(shown.current!.value, select(state))) redraw((count) => count + 1);
     };
     take(store.getState());
     return store.subscribe(take);
   }, [store]);
-  return selected;
+  return value;
 }

@@ -22,7 +22,14 @@ export interface CssTransitionProps {
   children: VNode<{ class?: string }>;
 }
 
-export function CssTransition({ in: shown, duration, classNames, appear = false, onExited, children }: CssTransitionProps) {
+export function CssTransition({
+  in: shown,
+  duration,
+  classNames,
+  appear = false,
+  onExited,
+  children,
+}: CssTransitionProps) {
   const [phase, setPhase] = useState<Phase>(() => ({
     motion: shown ? "appear" : "exit",
     step: shown && appear ? "start" : "done",
@@ -43,7 +50,8 @@ export function CssTransition({ in: shown, duration, classNames, appear = false,
     // frame late, so the frame or timer of a phase that a change of `in` has replaced can still
     // fire; let through, it would finish the abandoned movement and leave the element shown
     // (or removed) against `in` for good.
-    const advance = (step: Step) => setPhase((current) => (current === phase ? { motion: phase.motion, step } : current));
+    const advance = (step: Step) =>
+      setPhase((current) => (current === phase ? { motion: phase.motion, step } : current));
     if (phase.step === "start") {
       const frame = requestAnimationFrame(() => advance("active"));
       return () => cancelAnimationFrame(frame);

@@ -2,38 +2,9 @@
 // counts: one that arrives after the inputs changed again, or after the view is gone, is
 // ignored.
 import { messageOf } from "../api/api-error";
-import { answerAs, isFlag, isId, isText, listOf, orAbsent, record } from "../api/answer-shape";
-import type { WebApiClient } from "../api/web-api-client";
 import { createPageStore, type PageStore } from "../stores/page-store";
+import type { NewsApi } from "./news-api";
 import type { NewsArticle } from "./news-types";
-
-export interface NewsApi {
-  list(category?: string, limit?: number): Promise<NewsArticle[]>;
-}
-
-const isArticle = record({
-  id: isId,
-  category: isText,
-  title: isText,
-  shortDescription: isText,
-  content: isText,
-  imageUrl: orAbsent(isText),
-  featured: orAbsent(isFlag),
-  publishedAt: isText,
-});
-
-// No answer (204) or no list at all means no news; a list must hold articles.
-const isNewsAnswer = orAbsent(record({ articles: orAbsent(listOf(isArticle)) }));
-
-export function createNewsApi(api: WebApiClient): NewsApi {
-  return {
-    list: async (category = "ALL", limit = 24) => {
-      const query = `category=${encodeURIComponent(category)}&limit=${limit}`;
-      const data = await api.get(`/api/news?${query}`);
-      return answerAs<{ articles?: NewsArticle[] | null } | undefined>(data, isNewsAnswer)?.articles ?? [];
-    },
-  };
-}
 
 export interface NewsFeedState {
   articles: NewsArticle[];
@@ -43,7 +14,7 @@ export interface NewsFeedState {
   dispose(): void;
 }
 
-export function createNewsFeed(news: NewsApi): PageStore<NewsFeedState> {
+export function createNewsFeedStore(news: NewsApi): PageStore<NewsFeedState> {
   let latest = 0;
   return createPageStore<NewsFeedState>((update) => ({
     articles: [],

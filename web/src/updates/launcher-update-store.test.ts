@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
-import { createLauncherUpdateModel } from "./launcher-update-model";
+import { createLauncherUpdateStore } from "./launcher-update-store";
 import type { LauncherUpdateCheck, LauncherUpdateService } from "./launcher-update-service";
 
 const available: LauncherUpdateCheck = {
@@ -13,14 +13,17 @@ const available: LauncherUpdateCheck = {
 function harness(script: { check?: () => Promise<LauncherUpdateCheck>; install?: () => Promise<void> }) {
   const events: string[] = [];
   const tracker = new Proxy({} as AnalyticsTracker, {
-    get: (_t, name) => (...args: unknown[]) => events.push([String(name), ...args.map(String)].join(" ")),
+    get:
+      (_t, name) =>
+      (...args: unknown[]) =>
+        events.push([String(name), ...args.map(String)].join(" ")),
   });
   const service: LauncherUpdateService = {
     check: script.check ?? (async () => available),
     install: script.install ?? (async () => undefined),
     onProgress: async () => undefined,
   };
-  return { model: createLauncherUpdateModel(service, tracker, "0.1.7"), events };
+  return { model: createLauncherUpdateStore(service, tracker, "0.1.7"), events };
 }
 
 it("checks, installs and follows the progress payloads", async () => {
@@ -28,12 +31,22 @@ it("checks, installs and follows the progress payloads", async () => {
   await model.getState().check();
   expect(model.getState()).toMatchObject({ answer: available, checking: false, error: null });
   await model.getState().install();
-  model.getState().receive({ state: "DOWNLOADING", downloadedBytes: 512, totalBytes: 1024, message: "Downloading…", error: null });
+  model
+    .getState()
+    .receive({ state: "DOWNLOADING", downloadedBytes: 512, totalBytes: 1024, message: "Downloading…", error: null });
   expect(model.getState()).toMatchObject({ installing: true, progress: { downloadedBytes: 512 } });
   // A failed payload without error text ends the progress display and shows nothing.
-  model.getState().receive({ state: "FAILED", downloadedBytes: 512, totalBytes: 1024, message: "Stopped.", error: null });
+  model
+    .getState()
+    .receive({ state: "FAILED", downloadedBytes: 512, totalBytes: 1024, message: "Stopped.", error: null });
   expect(model.getState()).toMatchObject({ installing: false, error: null });
-  model.getState().receive({ state: "FAILED", downloadedBytes: 0, totalBytes: null, message: "", error: "Launcher update verification or installation failed." });
+  model.getState().receive({
+    state: "FAILED",
+    downloadedBytes: 0,
+    totalBytes: null,
+    message: "",
+    error: "Launcher update verification or installation failed.",
+  });
   expect(model.getState().error).toBe("Launcher update verification or installation failed.");
   await model.getState().check();
   expect(model.getState()).toMatchObject({ progress: null, error: null });
@@ -78,10 +91,30 @@ it("failures show the fallback texts with the launcher's sentence and keep the e
 });
 
 it.each([
-  ["check", "the launcher's sentence", "Unable to check for launcher updates.", "Unable to check for updates. Unable to check for launcher updates."],
-  ["install", "the launcher's sentence", "A launcher update is already in progress.", "Unable to install the update. A launcher update is already in progress."],
-  ["check", "an error object", new Error("Launcher updates are available in the desktop launcher only."), "Launcher updates are available in the desktop launcher only."],
-  ["install", "an error object", new Error("Launcher updates are available in the desktop launcher only."), "Launcher updates are available in the desktop launcher only."],
+  [
+    "check",
+    "the launcher's sentence",
+    "Unable to check for launcher updates.",
+    "Unable to check for updates. Unable to check for launcher updates.",
+  ],
+  [
+    "install",
+    "the launcher's sentence",
+    "A launcher update is already in progress.",
+    "Unable to install the update. A launcher update is already in progress.",
+  ],
+  [
+    "check",
+    "an error object",
+    new Error("Launcher updates are available in the desktop launcher only."),
+    "Launcher updates are available in the desktop launcher only.",
+  ],
+  [
+    "install",
+    "an error object",
+    new Error("Launcher updates are available in the desktop launcher only."),
+    "Launcher updates are available in the desktop launcher only.",
+  ],
   ["install", "no text", undefined, "Unable to install the update."],
 ] as const)("a refused %s with %s shows %j", async (command, _kind, rejection, shown) => {
   const { model } = harness({ [command]: () => Promise.reject(rejection) });

@@ -25,7 +25,7 @@ import {
   spaceText,
   stateLabel,
   statusText,
-} from "../game/game-rules";
+} from "./game-rules";
 import { shallowEqual, useStore } from "../stores/use-store";
 
 function InfoRow({ icon: Icon, label, value }: { icon: LucideIcon; label: string; value: string }) {
@@ -138,7 +138,13 @@ function Actions({ store }: { store: GameStore }) {
             {view.launching ? "Starting Veldrin…" : "Play Veldrin"}
           </Button>
           <div class="game-action-row">
-            <Button kind="secondary" icon={ShieldCheck} busy={view.validating} disabled={view.validating} onClick={state.validate}>
+            <Button
+              kind="secondary"
+              icon={ShieldCheck}
+              busy={view.validating}
+              disabled={view.validating}
+              onClick={state.validate}
+            >
               Verify
             </Button>
             <Button kind="secondary" icon={Wrench} disabled={noBuild} onClick={state.repair}>

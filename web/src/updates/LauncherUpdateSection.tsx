@@ -1,14 +1,15 @@
-import { useEffect, useMemo } from "preact/hooks";
+import { useEffect } from "preact/hooks";
 import { Download, LoaderCircle, RefreshCw, ShieldCheck } from "lucide-preact";
 import { useServices } from "../app/services";
 import { LAUNCHER_VERSION } from "../build-constants";
 import { percentage } from "../game/game-rules";
 import { useStore } from "../stores/use-store";
-import { createLauncherUpdateModel } from "../updates/launcher-update-model";
+import { useViewStore } from "../stores/use-view-store";
+import { createLauncherUpdateStore } from "./launcher-update-store";
 
 export function LauncherUpdateSection() {
   const { updates, tracker } = useServices();
-  const model = useMemo(() => createLauncherUpdateModel(updates, tracker, LAUNCHER_VERSION), [updates, tracker]);
+  const model = useViewStore(() => createLauncherUpdateStore(updates, tracker, LAUNCHER_VERSION));
   const state = useStore(model, (current) => current);
   useEffect(() => {
     let ended = false;
@@ -44,7 +45,11 @@ export function LauncherUpdateSection() {
           disabled={checking || installing}
           onClick={() => void model.getState().check()}
         >
-          {checking ? <LoaderCircle size={15} class="spin" aria-hidden="true" /> : <RefreshCw size={15} aria-hidden="true" />}
+          {checking ? (
+            <LoaderCircle size={15} class="spin" aria-hidden="true" />
+          ) : (
+            <RefreshCw size={15} aria-hidden="true" />
+          )}
           Check
         </button>
       </div>

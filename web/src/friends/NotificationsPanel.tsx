@@ -1,4 +1,4 @@
-import "../friends/notifications.css";
+import "./notifications.css";
 import type { LucideIcon } from "lucide-preact";
 import { Bell, Check, MessageCircle } from "lucide-preact";
 

@@ -16,7 +16,7 @@ export interface LauncherUpdateState {
   install(): Promise<void>;
 }
 
-export function createLauncherUpdateModel(
+export function createLauncherUpdateStore(
   service: LauncherUpdateService,
   tracker: AnalyticsTracker,
   launcherVersion: string,

@@ -1,14 +1,14 @@
-import "../friends/friends.css";
+import "./friends.css";
 import type { ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
 import { LoaderCircle, MessageCircle, X } from "lucide-preact";
 import { useServices } from "../app/services";
-import { AddFriendForm } from "../friends/AddFriendForm";
-import { ConversationView } from "../friends/ConversationView";
-import { FriendAvatar } from "../friends/FriendAvatar";
-import type { FriendEntry, FriendRequest, Id } from "../friends/friends-api";
-import { MESSAGE_POLL_MS } from "../friends/friends-watch";
-import { isOnline, presenceLabel } from "../friends/presence";
+import { AddFriendForm } from "./AddFriendForm";
+import { ConversationView } from "./ConversationView";
+import { FriendAvatar } from "./FriendAvatar";
+import type { FriendEntry, FriendRequest, Id } from "./friends-api";
+import { MESSAGE_POLL_MS } from "./friends-watch";
+import { isOnline, presenceLabel } from "./presence";
 import { useStore } from "../stores/use-store";
 
 function Section({ heading, children }: { heading: string; children: ComponentChildren }) {
@@ -40,7 +40,12 @@ function Incoming({ requests, respond }: { requests: FriendRequest[]; respond: (
           <button type="button" class="action-primary friend-accept" onClick={() => respond(request.id, true)}>
             Accept
           </button>
-          <button type="button" class="icon-button friend-decline" aria-label="Decline request" onClick={() => respond(request.id, false)}>
+          <button
+            type="button"
+            class="icon-button friend-decline"
+            aria-label="Decline request"
+            onClick={() => respond(request.id, false)}
+          >
             <X size={14} aria-hidden="true" />
           </button>
         </li>
