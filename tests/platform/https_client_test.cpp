@@ -166,11 +166,20 @@ TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
 TEST(HttpsClient, CancelIsSeenWhileTheServerStalls) {
   testing::TlsServer server;
   server.respond({http_head(200, {}, 100), {send_bytes("ten bytes."), stall()}});
-  auto started = std::chrono::steady_clock::now();
-  Fetched fetched = fetch(request_to(server, "/"),
-                          [&] { return std::chrono::steady_clock::now() - started < 300ms; });
-  EXPECT_EQ(fetched.outcome.end, HttpsEnd::kCancelled);
-  EXPECT_EQ(joined(fetched.chunks), "ten bytes.");  // handed over by age, before the cancel
+  // The partial chunk can only be handed over by its age, and the stalled server never ends
+  // the body: the cancel, asked for once the chunk is in, is what ends the transfer. The bound
+  // (not a clock from the start, which a slow handshake on a busy machine would use up) keeps
+  // a missing hand-over from holding the test.
+  std::vector<std::string> chunks;
+  const auto bound = std::chrono::steady_clock::now() + 10s;
+  HttpsCallbacks callbacks;
+  callbacks.on_chunk = [&](std::span<const std::uint8_t> chunk) {
+    chunks.emplace_back(chunk.begin(), chunk.end());
+    return true;
+  };
+  callbacks.keep_going = [&] { return chunks.empty() && std::chrono::steady_clock::now() < bound; };
+  EXPECT_EQ(https_get(request_to(server, "/"), callbacks).end, HttpsEnd::kCancelled);
+  EXPECT_EQ(joined(chunks), "ten bytes.");
 }
 
 TEST(HttpsClient, EndsOfABrokenOrRefusedTransfer) {
