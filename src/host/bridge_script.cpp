@@ -1,7 +1,5 @@
 #include "host/bridge_script.h"
 
-#include "common/json.h"
-
 namespace veldrin::host {
 
 namespace {
@@ -85,15 +83,24 @@ constexpr std::string_view kScriptAfterChannel = R"JS(;
     await invoke('plugin:event|unlisten', { event, eventId: id });
   };
 
-  const deliver = (event, payloadText, targets) => {
-    const payload = JSON.parse(payloadText);
-    for (const [id, handler] of targets) {
-      const callback = callbacks.get(handler);
-      if (!callback) continue;
+  // A batch is [[event, payload text, [[id, handler], ...]], ...], in the order emitted.
+  const deliver = (batchText) => {
+    for (const [event, payloadText, targets] of JSON.parse(batchText)) {
+      let payload;
       try {
-        callback({ event, id, payload });
+        payload = JSON.parse(payloadText);
       } catch (error) {
         console.error(error);
+        continue;
+      }
+      for (const [id, handler] of targets) {
+        const callback = callbacks.get(handler);
+        if (!callback) continue;
+        try {
+          callback({ event, id, payload });
+        } catch (error) {
+          console.error(error);
+        }
       }
     }
   };
@@ -128,16 +135,8 @@ std::string bridge_script(std::string_view channel) {
 
 const std::string& event_delivery_body() {
   static const std::string body =
-      "window.__VELDRIN_HOST__&&window.__VELDRIN_HOST__.__deliver(event,payload,"
-      "JSON.parse(targets));";
+      "window.__VELDRIN_HOST__&&window.__VELDRIN_HOST__.__deliver(batch);";
   return body;
-}
-
-std::string event_delivery_targets(
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets) {
-  Json pairs = Json::array();
-  for (const auto& [id, handler] : targets) pairs.push_back(Json::array({id, handler}));
-  return pairs.dump();
 }
 
 }  // namespace veldrin::host

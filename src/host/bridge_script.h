@@ -11,11 +11,8 @@
 // A primary press directly on an element with the attribute data-drag-region starts moving
 // the window; a double press there toggles maximize.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace veldrin::host {
 
@@ -24,11 +21,9 @@ namespace veldrin::host {
 // value where the document has no channel; the script then defines nothing.
 std::string bridge_script(std::string_view channel);
 
-// Events reach the page through one fixed function body, called with the arguments `event`
-// (its name), `payload` (its JSON text) and `targets` (the JSON text of the listeners'
-// [id, handler] pairs): the engine compiles it once, and no payload text is ever run.
+// Events reach the page through one fixed function body, called with the one argument
+// `batch`, the text of event_batch_text (event_batch.h): the engine compiles it once, and no
+// payload text is ever run.
 const std::string& event_delivery_body();
-std::string event_delivery_targets(
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& targets);
 
 }  // namespace veldrin::host

@@ -142,6 +142,49 @@ TEST_F(HostWindow, DeliversEventsFromWorkerThreadsInOrderToEveryListener) {
   }
 }
 
+TEST_F(HostWindow, SendsABurstInAFewDeliveriesAndAnUnreadablePayloadLosesOnlyItself) {
+  // Callbacks of one delivery run in one task, before its microtasks: each new task counts.
+  ASSERT_EQ(page(R"(
+      window.burst = [];
+      window.deliveries = 0;
+      window.inDelivery = false;
+      window.broken = 0;
+      window.markers = 0;
+      const host = window.__VELDRIN_HOST__;
+      await host.listen('test-burst', (e) => {
+        if (!window.inDelivery) {
+          window.inDelivery = true;
+          window.deliveries += 1;
+          queueMicrotask(() => { window.inDelivery = false; });
+        }
+        window.burst.push(e.payload);
+      });
+      await host.listen('test-broken', () => { window.broken += 1; });
+      await host.listen('test-marker', () => { window.markers += 1; });
+      return true;)"),
+            true);
+
+  constexpr int kBurst = 200;
+  for (int n = 0; n < kBurst; ++n) {
+    app_->emit("test-burst", std::to_string(n));
+    if (n == kBurst / 2) app_->emit("test-broken", "{");
+  }
+  app_->emit("test-burst", "\"\xff\"");
+  app_->emit("test-marker", "null");
+
+  ASSERT_TRUE(run_until([&] { return page("return window.markers;") == 1; }));
+  Json seen = page(
+      "return {burst: window.burst, deliveries: window.deliveries, "
+      "broken: window.broken};");
+  ASSERT_EQ(seen["burst"].size(), kBurst + 1u);
+  for (int n = 0; n < kBurst; ++n) EXPECT_EQ(seen["burst"][n], n);
+  EXPECT_EQ(seen["burst"][kBurst], "\xef\xbf\xbd");
+  EXPECT_EQ(seen["broken"], 0);
+  // The first goes at once and the rest wait for the window's end: a delivery each would
+  // count 201.
+  EXPECT_LE(seen["deliveries"].get<int>(), 10);
+}
+
 TEST_F(HostWindow, DropsTheListenersOfTheOldDocumentOnANewOne) {
   ASSERT_EQ(page("await window.__VELDRIN_HOST__.listen('test-old', () => {}); return true;"), true);
   webkit_web_view_reload(app_->web_view());

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "common/json.h"
 #include "host/bridge_message.h"
 #include "host/bridge_script.h"
+#include "host/event_batch.h"
 #include "host/page_address.h"
 
 namespace veldrin::host {
@@ -132,8 +134,38 @@ TEST(BridgeMessage, AnswersInTheEnvelopeTheScriptReads) {
   EXPECT_EQ(reply_envelope({false, R"("No download is active.")"}),
             R"({"ok":false,"error":"No download is active."})");
   EXPECT_EQ(reply_envelope({false, ""}), R"({"ok":false,"error":null})");
-  EXPECT_EQ(event_delivery_targets({{1, 7}, {3, 2}}), "[[1,7],[3,2]]");
-  EXPECT_EQ(event_delivery_targets({}), "[]");
+}
+
+TEST(EventBatch, WaitsOnlyForTheRestOfTheWindow) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  struct Case {
+    std::chrono::steady_clock::duration since_last;
+    milliseconds delay;
+  };
+  const Case cases[] = {
+      {milliseconds(0), kEventBatchWindow},
+      {milliseconds(30), kEventBatchWindow - milliseconds(30)},
+      // Never early: a part of a millisecond left is a whole one.
+      {kEventBatchWindow - microseconds(1), milliseconds(1)},
+      {kEventBatchWindow, milliseconds(0)},
+      {std::chrono::hours(5), milliseconds(0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(batch_delay(c.since_last), c.delay)
+        << std::chrono::duration_cast<microseconds>(c.since_last).count() << " us";
+  }
+}
+
+TEST(EventBatch, CarriesEachEventWithItsPayloadTextAndListenersInOrder) {
+  EXPECT_EQ(event_batch_text({}), "[]");
+  EXPECT_EQ(event_batch_text({{"game-download-progress", R"({"a":1})", {{1, 7}, {3, 2}}},
+                              {"launcher-quit-blocked", R"("Close \"it\"")", {{4, 9}}},
+                              {"broken", "{", {}}}),
+            R"([["game-download-progress","{\"a\":1}",[[1,7],[3,2]]],)"
+            R"(["launcher-quit-blocked","\"Close \\\"it\\\"\"",[[4,9]]],["broken","{",[]]])");
+  // A stray byte costs that character only, never the batch.
+  EXPECT_EQ(event_batch_text({{"e", "\"\xff\"", {}}}), "[[\"e\",\"\\\"\xef\xbf\xbd\\\"\",[]]]");
 }
 
 TEST(BridgeScript, StandsOnTheChannelItIsGiven) {

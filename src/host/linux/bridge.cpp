@@ -130,21 +130,12 @@ WebKitUserContentManager* create_bridge(BridgeCallHandler on_call) {
   return manager;
 }
 
-void deliver_to_page(WebKitWebView* view, std::string_view event, std::string_view payload_json,
-                     const EventTargets& targets) {
-  // GVariant strings must be UTF-8; a stray byte becomes U+FFFD rather than losing the event.
-  auto text = [](std::string_view value) {
-    gchar* valid = g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()));
-    GVariant* variant = g_variant_new_string(valid);
-    g_free(valid);
-    return variant;
-  };
-  const std::string listeners = event_delivery_targets(targets);
+void deliver_to_page(WebKitWebView* view, const std::vector<EventDelivery>& batch) {
+  if (batch.empty()) return;
+  const std::string text = event_batch_text(batch);
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "event", text(event));
-  g_variant_builder_add(&arguments, "{sv}", "payload", text(payload_json));
-  g_variant_builder_add(&arguments, "{sv}", "targets", text(listeners));
+  g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(text.c_str()));
   GVariant* call = g_variant_ref_sink(g_variant_builder_end(&arguments));
   const std::string& body = event_delivery_body();
   webkit_web_view_call_async_javascript_function(view, body.c_str(),

@@ -5,8 +5,9 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <string_view>
+#include <vector>
 
+#include "host/event_batch.h"
 #include "host/invocation.h"
 #include "host/invocation_router.h"
 
@@ -19,9 +20,8 @@ using BridgeCallHandler = std::function<void(Invocation&&)>;
 // The bridge script and its message handler.
 WebKitUserContentManager* create_bridge(BridgeCallHandler on_call);
 
-// Hands one event to its listeners in the page, in the order of the calls. Fire and forget:
-// a delivery that fails is dropped.
-void deliver_to_page(WebKitWebView* view, std::string_view event, std::string_view payload_json,
-                     const EventTargets& targets);
+// Hands a batch of events to their listeners in the page, in the batch's order and in the
+// order of the calls. Fire and forget: a delivery that fails is dropped.
+void deliver_to_page(WebKitWebView* view, const std::vector<EventDelivery>& batch);
 
 }  // namespace veldrin::host::gtk

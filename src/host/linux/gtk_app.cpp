@@ -179,12 +179,18 @@ gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->router_.forget_listeners();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->forget_listeners();
 }
 
 void GtkApp::on_page_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
   // The document and its listeners went with its process (page_recovery.h brings it back).
-  static_cast<GtkApp*>(self)->router_.forget_listeners();
+  static_cast<GtkApp*>(self)->forget_listeners();
+}
+
+void GtkApp::forget_listeners() {
+  router_.forget_listeners();
+  // Their handlers belonged to the document that is gone.
+  pending_events_.clear();
 }
 
 void GtkApp::emit(std::string_view event, std::string payload_json) {
@@ -196,7 +202,30 @@ void GtkApp::emit(std::string_view event, std::string payload_json) {
 void GtkApp::deliver_event(const std::string& event, const std::string& payload_json) {
   EventTargets targets = router_.targets_of(event);
   if (targets.empty()) return;
-  deliver_to_page(web_view(), event, payload_json, targets);
+  pending_events_.push_back({event, payload_json, std::move(targets)});
+  if (event_batch_timer_ != 0) return;  // the batch waiting takes this one along
+  const std::chrono::milliseconds delay =
+      batch_delay(std::chrono::steady_clock::now() - last_event_batch_);
+  if (delay.count() == 0) {
+    send_event_batch();
+    return;
+  }
+  event_batch_timer_ = g_timeout_add(
+      static_cast<guint>(delay.count()),
+      [](gpointer self) {
+        auto* app = static_cast<GtkApp*>(self);
+        app->event_batch_timer_ = 0;
+        app->send_event_batch();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkApp::send_event_batch() {
+  last_event_batch_ = std::chrono::steady_clock::now();
+  std::vector<EventDelivery> batch;
+  batch.swap(pending_events_);
+  deliver_to_page(web_view(), batch);
 }
 
 void GtkApp::exit(int status) {

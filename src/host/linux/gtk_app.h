@@ -6,12 +6,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "host/app_builder.h"
+#include "host/event_batch.h"
 #include "host/invocation_router.h"
 #include "host/linux/gtk_window.h"
 
@@ -51,7 +54,10 @@ class GtkApp final : public AppHandle {
   bool handle_plugin_command(Invocation& invocation);
   Status toggle_maximize();
   void open_folder_dialog(Invocation& invocation);
+  // Queues the event for its listeners and sends the batch when event_batch.h says.
   void deliver_event(const std::string& event, const std::string& payload_json);
+  void send_event_batch();
+  void forget_listeners();
   // Gives the page its before-quit call, then ends the loop once it has answered or after at
   // most a second.
   void quit_after_page();
@@ -66,6 +72,9 @@ class GtkApp final : public AppHandle {
   InvocationRouter router_;
   std::optional<int> exit_status_;
   guint before_quit_timer_ = 0;  // while the page has the quit's last word
+  std::vector<EventDelivery> pending_events_;
+  guint event_batch_timer_ = 0;  // while a batch waits for its window's end
+  std::chrono::steady_clock::time_point last_event_batch_;
 };
 
 }  // namespace veldrin::host::gtk
