@@ -83,26 +83,37 @@ constexpr std::string_view kScriptAfterChannel = R"JS(;
     await invoke('plugin:event|unlisten', { event, eventId: id });
   };
 
-  // A batch is [[event, payload text, [[id, handler], ...]], ...], in the order emitted.
-  const deliver = (batchText) => {
-    for (const [event, payloadText, targets] of JSON.parse(batchText)) {
-      let payload;
+  // A batch is [[event, payload text, [[id, handler], ...]], ...], in the order emitted. Each
+  // event's callbacks, and the microtasks they queue (a view's redraw among them), finish
+  // before the next event's callbacks run, as if each event had come alone: the page draws
+  // what each one changes, a state passed through inside one batch included.
+  const deliverOne = ([event, payloadText, targets]) => {
+    let payload;
+    try {
+      payload = JSON.parse(payloadText);
+    } catch (error) {
+      console.error(error);
+      return;
+    }
+    for (const [id, handler] of targets) {
+      const callback = callbacks.get(handler);
+      if (!callback) continue;
       try {
-        payload = JSON.parse(payloadText);
+        callback({ event, id, payload });
       } catch (error) {
         console.error(error);
-        continue;
-      }
-      for (const [id, handler] of targets) {
-        const callback = callbacks.get(handler);
-        if (!callback) continue;
-        try {
-          callback({ event, id, payload });
-        } catch (error) {
-          console.error(error);
-        }
       }
     }
+  };
+  const deliver = (batchText) => {
+    const batch = JSON.parse(batchText);
+    let next = 0;
+    const step = () => {
+      deliverOne(batch[next]);
+      next += 1;
+      if (next < batch.length) queueMicrotask(step);
+    };
+    if (batch.length > 0) step();
   };
 
   window.addEventListener('mousedown', (event) => {

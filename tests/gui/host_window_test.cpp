@@ -142,8 +142,9 @@ TEST_F(HostWindow, DeliversEventsFromWorkerThreadsInOrderToEveryListener) {
   }
 }
 
-TEST_F(HostWindow, SendsABurstInAFewDeliveriesAndAnUnreadablePayloadLosesOnlyItself) {
-  // Callbacks of one delivery run in one task, before its microtasks: each new task counts.
+TEST_F(HostWindow,
+       RunsEachEventOfABurstAfterTheLastOnesMicrotasksAndAnUnreadablePayloadLosesOnlyItself) {
+  // A listener that finds its flag set runs before the microtask the one before it queued.
   ASSERT_EQ(page(R"(
       window.burst = [];
       window.deliveries = 0;
@@ -180,9 +181,9 @@ TEST_F(HostWindow, SendsABurstInAFewDeliveriesAndAnUnreadablePayloadLosesOnlyIts
   for (int n = 0; n < kBurst; ++n) EXPECT_EQ(seen["burst"][n], n);
   EXPECT_EQ(seen["burst"][kBurst], "\xef\xbf\xbd");
   EXPECT_EQ(seen["broken"], 0);
-  // The first goes at once and the rest wait for the window's end: a delivery each would
-  // count 201.
-  EXPECT_LE(seen["deliveries"].get<int>(), 10);
+  // A batch carries many events, but the page sees each as if it had come alone, so that what
+  // each one changes is drawn.
+  EXPECT_EQ(seen["deliveries"], kBurst + 1);
 }
 
 TEST_F(HostWindow, DropsTheListenersOfTheOldDocumentOnANewOne) {
