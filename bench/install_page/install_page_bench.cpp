@@ -144,8 +144,14 @@ int bench(const std::string& folder) {
       "window.__VELDRIN_HOST__.listen('game-download-progress', () => { window.__events++; });");
   const int launcher = driver.launcher_pid();
 
-  // Found again: the page may have drawn the button anew meanwhile.
-  if (!session->click(session->find_xpath(kInstall))) {
+  // Found again, and again while the page still draws the card anew (its installation check
+  // may still be finishing): a button replaced between the find and the click takes no click.
+  bool clicked = false;
+  for (int attempt = 0; attempt < 10 && !clicked; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clicked = session->click(session->find_xpath(kInstall));
+  }
+  if (!clicked) {
     std::fprintf(stderr, "the install button took no click:\n%s\n", session->page_text().c_str());
     return 1;
   }
