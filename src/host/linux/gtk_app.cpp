@@ -194,15 +194,15 @@ void GtkApp::forget_listeners() {
 }
 
 void GtkApp::emit(std::string_view event, std::string payload_json) {
-  post_to_main([this, event = std::string(event), payload = std::move(payload_json)] {
-    deliver_event(event, payload);
+  post_to_main([this, event = std::string(event), payload = std::move(payload_json)]() mutable {
+    deliver_event(std::move(event), std::move(payload));
   });
 }
 
-void GtkApp::deliver_event(const std::string& event, const std::string& payload_json) {
+void GtkApp::deliver_event(std::string event, std::string payload_json) {
   EventTargets targets = router_.targets_of(event);
   if (targets.empty()) return;
-  pending_events_.push_back({event, payload_json, std::move(targets)});
+  pending_events_.push_back({std::move(event), std::move(payload_json), std::move(targets)});
   if (event_batch_timer_ != 0) return;  // the batch waiting takes this one along
   const std::chrono::milliseconds delay =
       batch_delay(std::chrono::steady_clock::now() - last_event_batch_);

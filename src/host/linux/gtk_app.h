@@ -55,7 +55,7 @@ class GtkApp final : public AppHandle {
   Status toggle_maximize();
   void open_folder_dialog(Invocation& invocation);
   // Queues the event for its listeners and sends the batch when event_batch.h says.
-  void deliver_event(const std::string& event, const std::string& payload_json);
+  void deliver_event(std::string event, std::string payload_json);
   void send_event_batch();
   void forget_listeners();
   // Gives the page its before-quit call, then ends the loop once it has answered or after at
