@@ -674,12 +674,14 @@ test("the file server sends at its pace when it has one, and a client that leave
   const paced = await startFileServer({ ...options, bytesPerSecond: 1024 * 1024 });
   t.after(() => paced.close());
 
-  // 256 KiB at 1 MiB/s: a quarter of a second, however fast the client reads.
+  // 256 KiB at 1 MiB/s goes in four 64 KiB chunks, each followed by its quarter of the time.
+  // The client has the whole body once the last chunk is in, after three of those waits
+  // (187.5 ms), however fast it reads; timers may fire a millisecond early.
   const got = await timedGet(`${paced.origin}/game.zip`, ca);
   assert.equal(got.status, 200);
   assert.equal(got.headers["content-length"], String(content.length));
   assert.deepEqual(got.body, content);
-  assert.ok(got.ms >= 200, `took ${got.ms} ms`);
+  assert.ok(got.ms >= 185, `took ${got.ms} ms`);
 
   await new Promise((resolve, reject) => {
     const req = request(`${paced.origin}/game.zip`, { ca }, (res) => res.once("data", () => { req.destroy(); resolve(); }));
