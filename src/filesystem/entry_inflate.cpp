@@ -1,11 +1,11 @@
 #include "filesystem/entry_inflate.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <span>
 
+#include "platform/deflate_library.h"
 #include "platform/file.h"
 
 namespace veldrin::filesystem {
@@ -37,13 +37,16 @@ char* EntryInflater::Buffer::reserve(std::size_t length) {
 }
 
 void EntryInflater::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const {
-  libdeflate_free_decompressor(decompressor);
+  platform::deflate_library()->free_decompressor(decompressor);
 }
 
 EntryInflater::EntryInflater(std::size_t whole_buffer_limit)
-    : whole_buffer_limit_(whole_buffer_limit), decompressor_(libdeflate_alloc_decompressor()) {}
+    : whole_buffer_limit_(whole_buffer_limit),
+      deflate_(platform::deflate_library()),
+      decompressor_(deflate_ ? deflate_->alloc_decompressor() : nullptr) {}
 
 bool EntryInflater::copy(int archive_fd, const EntryData& entry, const EntrySink& sink) {
+  if (deflate_ == nullptr) return false;  // nothing can be checked without it
   if (entry.recorded_size <= whole_buffer_limit_ && entry.compressed_size <= whole_buffer_limit_) {
     return copy_whole(archive_fd, entry, sink);
   }
@@ -61,8 +64,8 @@ bool EntryInflater::copy_whole(int archive_fd, const EntryData& entry, const Ent
     char* inflated = output_.reserve(recorded_size);
     // With no room beyond the recorded size, a stream that would give more or fewer bytes
     // fails here instead of being trusted.
-    if (libdeflate_deflate_decompress(decompressor_.get(), compressed, compressed_size, inflated,
-                                      recorded_size, nullptr) != LIBDEFLATE_SUCCESS) {
+    if (deflate_->deflate_decompress(decompressor_.get(), compressed, compressed_size, inflated,
+                                     recorded_size, nullptr) != LIBDEFLATE_SUCCESS) {
       return false;
     }
     content = inflated;
@@ -70,7 +73,7 @@ bool EntryInflater::copy_whole(int archive_fd, const EntryData& entry, const Ent
     return false;
   }
   if (!sink(content, recorded_size)) return false;
-  return libdeflate_crc32(0, content, recorded_size) == entry.recorded_crc;
+  return deflate_->crc32(0, content, recorded_size) == entry.recorded_crc;
 }
 
 bool EntryInflater::copy_streamed(int archive_fd, const EntryData& entry, const EntrySink& sink) {
@@ -82,7 +85,7 @@ bool EntryInflater::copy_streamed(int archive_fd, const EntryData& entry, const 
   std::uint32_t crc = 0;
   auto pass_on = [&](const char* bytes, std::size_t length) {
     if (length > entry.recorded_size - written) return false;
-    crc = libdeflate_crc32(crc, bytes, length);
+    crc = deflate_->crc32(crc, bytes, length);
     written += length;
     return sink(bytes, length);
   };

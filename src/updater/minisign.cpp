@@ -1,12 +1,11 @@
 #include "updater/minisign.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "common/utf8.h"
+#include "platform/sodium_library.h"
 
 namespace veldrin::updater {
 
@@ -15,11 +14,6 @@ namespace {
 constexpr const char* kNotValid = "The update signature is not valid.";
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 // The lines of a decoded file; a final line feed ends the last line, and a carriage return
 // before a line feed belongs to the line ending.
@@ -54,12 +48,13 @@ void copy_bytes(const std::string& from, std::size_t offset, std::array<std::uin
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
-  if (!sodium_ready()) return fail(kNotValid);
+  const platform::SodiumLibrary* sodium = platform::sodium_library();
+  if (sodium == nullptr) return fail(kNotValid);
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium->base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                         text.size(), nullptr, &length, nullptr,
+                         sodium_base64_VARIANT_ORIGINAL) != 0) {
     return fail(kNotValid);
   }
   out.resize(length);
@@ -104,6 +99,8 @@ Result<MinisignSignature> read_minisign_signature(std::string_view text) {
 
 Status verify_minisign(std::span<const std::uint8_t> file, std::string_view signature_text,
                        std::string_view public_key_text) {
+  const platform::SodiumLibrary* sodium = platform::sodium_library();
+  if (sodium == nullptr) return fail(kNotValid);
   Result<MinisignPublicKey> key = read_minisign_public_key(public_key_text);
   if (!key) return fail(key.error());
   Result<MinisignSignature> signature = read_minisign_signature(signature_text);
@@ -113,19 +110,19 @@ Status verify_minisign(std::span<const std::uint8_t> file, std::string_view sign
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::span<const std::uint8_t> signed_bytes = file;
   if (signature->prehashed) {
-    crypto_generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
+    sodium->generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
     signed_bytes = digest;
   }
-  if (crypto_sign_verify_detached(signature->signature.data(), signed_bytes.data(),
-                                  signed_bytes.size(), key->key.data()) != 0) {
+  if (sodium->sign_verify_detached(signature->signature.data(), signed_bytes.data(),
+                                   signed_bytes.size(), key->key.data()) != 0) {
     return fail(kNotValid);
   }
   std::vector<std::uint8_t> global_message(signature->signature.begin(),
                                            signature->signature.end());
   global_message.insert(global_message.end(), signature->trusted_comment.begin(),
                         signature->trusted_comment.end());
-  if (crypto_sign_verify_detached(signature->global_signature.data(), global_message.data(),
-                                  global_message.size(), key->key.data()) != 0) {
+  if (sodium->sign_verify_detached(signature->global_signature.data(), global_message.data(),
+                                   global_message.size(), key->key.data()) != 0) {
     return fail(kNotValid);
   }
   return ok();
