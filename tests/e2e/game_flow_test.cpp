@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "game_page.h"
@@ -22,6 +24,23 @@ using std::chrono::seconds;
 
 using GameFlow = DemoReleaseTest;
 
+// Which of the libraries that only downloads, archives, digests and signatures need the
+// process has mapped, by the start of their file names.
+std::set<std::string> download_libraries_mapped(int pid) {
+  static const char* const kLibraries[] = {"libcurl.so",   "libssl.so", "libcrypto.so",
+                                           "libgnutls.so", "libzip.so", "libdeflate.so",
+                                           "libsodium.so"};
+  std::set<std::string> mapped;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = fs::path(line.substr(line.find_last_of(' ') + 1)).filename();
+    for (const char* library : kLibraries) {
+      if (file.starts_with(library)) mapped.insert(library);
+    }
+  }
+  return mapped;
+}
+
 TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   const fs::path folder = fresh_folder("veldrin-game");
   ASSERT_FALSE(folder.empty());
@@ -36,6 +55,9 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
       << "the published build never came; the page shows:\n"
       << session->page_text();
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-not-installed.png"));
+  // Signed in and on the game page, the launcher has not needed them yet.
+  ASSERT_GT(driver.launcher_pid(), 0);
+  EXPECT_EQ(download_libraries_mapped(driver.launcher_pid()), std::set<std::string>{});
 
   // The real folder dialog, answered as a user does.
   record_shown_states(*session);
@@ -51,6 +73,11 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(5)));
   EXPECT_EQ(session->inner_text(session->find_xpath(kInstallLocation)), folder.string());
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-ready.png"));
+  // The install opened what it used: the download, the digest and the extraction.
+  const std::set<std::string> installed_with = download_libraries_mapped(driver.launcher_pid());
+  for (const char* library : {"libcurl.so", "libcrypto.so", "libzip.so", "libdeflate.so"}) {
+    EXPECT_TRUE(installed_with.contains(library)) << library;
+  }
 
   // Play: the game's own window shows until the game is ended.
   ASSERT_TRUE(session->click(session->find_xpath(button("Play Veldrin"))));
