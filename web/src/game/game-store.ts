@@ -40,8 +40,9 @@ export interface GameState {
 export const NO_BUILD = "A published game build is not currently available.";
 export const PROCESS_ENDED = "The game process ended unexpectedly.";
 // Reports can come far faster than anyone reads them; within one state the page shows the
-// newest at most this often.
-export const PROGRESS_DRAW_MS = 100;
+// newest at most this often. Each draw is a frame of the web engine (several milliseconds of
+// its CPU under software drawing); five a second still reads as steady progress.
+export const PROGRESS_DRAW_MS = 200;
 
 export interface GameStoreDeps {
   service: GameService;
