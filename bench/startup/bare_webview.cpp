@@ -2,11 +2,14 @@
 // host behind it (no context thread, no command table, no plug-ins, no tray, no keyring),
 // which loads the same embedded page from the same scheme under the launcher's own policy:
 // its web context (sandbox, cache model, data folders, scheme and its security), software
-// drawing, WebKit's DMA-BUF renderer off as the launcher's main sets it, the same navigation
-// rule, background and window size, and the same bridge script. The page's calls are answered
-// by a minimal handler with what the launcher answers on a first start (no saved session, no
-// installation), so the page runs the same start-up checks against the same local web API and
-// draws the same sign-in form. It prints the same marks as the launcher's probe, then ends:
+// drawing, the same navigation rule, background and window size, and the same bridge script.
+// Everything else is WebKitGTK as it comes: the DMA-BUF renderer that the launcher's main
+// turns off is the launcher's own start-up choice, measured against this window, not copied
+// into it (VELDRIN_BENCH_BARE_ENV in bench/startup/run sets it here too, to compare without
+// it). The page's calls are answered by a minimal handler with what the launcher answers on a
+// first start (no saved session, no installation), so the page runs the same start-up checks
+// against the same local web API and draws the same sign-in form. It prints the same marks as
+// the launcher's probe, then ends:
 //   (no argument)  "answered <ns> <health>" once the page has had its first "launcher_health"
 //   sign-in        "painted <ns>", "checked <ns>" and "answered <ns>" (the sign-in form drawn)
 //   idle           stays open instead
@@ -114,8 +117,6 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the launcher's own main does: the user's value wins.
-  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   const std::string argument = argc > 1 ? argv[1] : "";
   if (argument == "sign-in") mode = Mode::kSignIn;
   if (argument == "idle") mode = Mode::kIdle;
