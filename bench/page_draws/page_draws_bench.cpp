@@ -1,0 +1,271 @@
+// bench/page-draws' helper:
+//   page_draws_bench <rounds> draws|states|both [css ...]
+// With the local web API already on 127.0.0.1:47810, it starts the automation launcher, signs
+// in and opens the game page. Then, for each round and each style variant in turn (the page
+// as built, then each css given, added as a style sheet), it hands the game page's own
+// progress handler the reports of an install (through the same delivery function the host
+// calls) and reads the web process's CPU from /proc: per progress draw within one state, and
+// per state change (DOWNLOADING, VERIFYING, INSTALLING, READY with its re-query), each after
+// the idle page's cost over as long. VELDRIN_BENCH_PAGE_SETUP, when set, is a script run once
+// on the game page before the rounds.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "launcher_page.h"
+#include "launcher_session.h"
+#include "support/private_bus.h"
+#include "webdriver_client.h"
+#include "x_desktop.h"
+
+namespace veldrin::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The CPU time of the launcher's web processes (below bubblewrap).
+struct Cpu {
+  double main_ms = 0;   // the main thread's, from schedstat (nanoseconds)
+  double total_ms = 0;  // the processes', in clock ticks
+};
+
+Cpu web_process_cpu_ms(int launcher) {
+  std::map<int, std::pair<int, bool>> processes;  // pid -> parent, is a web process
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) != 1) continue;
+    processes[std::stoi(pid)] = {
+        parent, line.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) == 0};
+  }
+  auto below_launcher = [&](int pid) {
+    for (int steps = 0; steps < 64 && pid > 1; ++steps) {
+      auto found = processes.find(pid);
+      if (found == processes.end()) return false;
+      pid = found->second.first;
+      if (pid == launcher) return true;
+    }
+    return false;
+  };
+  // The process's own counts include its threads that have ended since (a thread's schedstat
+  // goes with it); they are in clock ticks, so the runs are long enough for that.
+  const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  Cpu cpu;
+  for (const auto& [pid, process] : processes) {
+    if (!process.second || !below_launcher(pid)) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    unsigned long user = 0, system = 0;
+    if (std::sscanf(line.c_str() + line.rfind(')') + 1,
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
+      cpu.total_ms += static_cast<double>(user + system) * tick_ms;
+    }
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (schedstat >> ns) cpu.main_ms += ns / 1e6;
+  }
+  return cpu;
+}
+
+// Runs the page-side steps: arguments are the mode, the progress handler and the count.
+// "idle" waits as long as "draws" takes; "draws" hands `count` DOWNLOADING reports 250 ms
+// apart (each past the page's drawing interval, so each is drawn); "states" hands one
+// install's states 600 ms apart.
+constexpr const char* kSteps = R"JS(
+const [mode, handler, count] = arguments;
+const done = arguments[arguments.length - 1];
+const total = 1073741824;
+const report = (state, bytes) => JSON.stringify({
+  operation: 'INSTALL', state, bytesDownloaded: bytes, totalBytes: total,
+  bytesPerSecond: 100000000, etaSeconds: 5, message: null, error: null });
+const deliver = (text) => window.__VELDRIN_HOST__.__deliver(
+  JSON.stringify([['game-download-progress', text, [[1, handler]]]]));
+const steps = [];
+if (mode === 'draws') {
+  for (let i = 0; i < count; i++) steps.push(() => deliver(report('DOWNLOADING', (i + 1) * 4194304 * 3)));
+} else if (mode === 'states') {
+  for (let i = 0; i < count; i++) {
+    for (const state of ['DOWNLOADING', 'VERIFYING', 'INSTALLING', 'READY']) {
+      steps.push(() => deliver(report(state, state === 'DOWNLOADING' ? 4194304 : total)));
+    }
+  }
+} else {
+  for (let i = 0; i < count; i++) steps.push(() => {});
+}
+const gap = mode === 'states' ? 600 : 250;
+let next = 0;
+const tick = () => {
+  if (next < steps.length) { steps[next++](); setTimeout(tick, gap); return; }
+  setTimeout(() => done(document.querySelector('.game-page')?.dataset.shownState ?? ''), 400);
+};
+tick();
+)JS";
+
+Json run(const Session& session, const std::string& script, Json args, bool async = false) {
+  Json body = {{"script", script}, {"args", std::move(args)}};
+  return session.command("POST", async ? "/execute/async" : "/execute/sync", &body).body["value"];
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int bench(int rounds, const std::string& which, const std::vector<std::string>& variants) {
+  std::string error;
+  if (std::string missing = missing_desktop(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
+  if (!testing::start_private_keyring(&error)) {
+    std::fprintf(stderr, "keyring: %s\n", error.c_str());
+    return 1;
+  }
+  Driver driver;
+  std::optional<Session> session;
+  if (driver.ready()) session = Session::start(driver, &error);
+  if (!session) {
+    std::fprintf(stderr, "no WebDriver session: %s\n", error.c_str());
+    return 1;
+  }
+  if (std::string failed = sign_in(*session, "demo_player", "VeldrinDemo2026"); !failed.empty()) {
+    std::fprintf(stderr, "%s\n", failed.c_str());
+    return 1;
+  }
+  // The game page subscribes to progress first when it opens: its handler is the next number
+  // the bridge hands out after this one.
+  const int probe =
+      run(*session, "return window.__VELDRIN_HOST__.registerCallback(() => {});", Json::array())
+          .get<int>();
+  session->click(session->find_xpath(
+      "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']"));
+  if (session
+          ->wait_for_xpath("//div[@class='game-page']//button[normalize-space(.)='Choose "
+                           "location & install']",
+                           seconds(30))
+          .empty()) {
+    std::fprintf(stderr, "no game page:\n%s\n", session->page_text().c_str());
+    return 1;
+  }
+  // A script of the caller's, run once on the game page before the rounds (markup that a
+  // variant's style sheet then shows, say).
+  if (const char* setup = std::getenv("VELDRIN_BENCH_PAGE_SETUP"); setup != nullptr) {
+    run(*session, setup, Json::array());
+  }
+  std::this_thread::sleep_for(seconds(2));
+  const int handler = probe + 1;
+  const int launcher = driver.launcher_pid();
+  constexpr int kDraws = 47;
+  constexpr int kCycles = 3;
+
+  auto measure = [&](const char* mode, int count) {
+    const Cpu before = web_process_cpu_ms(launcher);
+    Json shown = run(*session, kSteps, Json::array({mode, handler, count}), true);
+    const Cpu after = web_process_cpu_ms(launcher);
+    const Cpu cpu = {after.main_ms - before.main_ms, after.total_ms - before.total_ms};
+    std::this_thread::sleep_for(milliseconds(1500));
+    return std::make_pair(cpu, shown.is_string() ? shown.get<std::string>() : "");
+  };
+
+  // One report first: the page must show it, or the handler found is not the page's.
+  if (std::string shown = measure("draws", 1).second; shown != "DOWNLOADING") {
+    std::fprintf(stderr, "the page shows %s after a report, not DOWNLOADING\n", shown.c_str());
+    return 1;
+  }
+  measure("states", 1);
+
+  std::vector<std::string> all = {""};
+  all.insert(all.end(), variants.begin(), variants.end());
+  std::map<size_t, std::vector<double>> per_draw, per_state, main_draw, main_state;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t v = 0; v < all.size(); ++v) {
+      run(*session,
+          "let s = document.getElementById('bench-variant');"
+          "if (!s) { s = document.createElement('style'); s.id = 'bench-variant';"
+          "  document.head.appendChild(s); }"
+          "s.textContent = arguments[0];",
+          Json::array({all[v]}));
+      std::this_thread::sleep_for(milliseconds(1500));
+      Cpu idle_cpu, draws_cpu, idle_states, states_cpu;
+      std::string after;
+      if (which != "states") {
+        idle_cpu = measure("idle", kDraws + 1).first;
+        // The first report after the card's own state is a state change: drawn, not counted.
+        auto [cpu, shown] = measure("draws", kDraws + 1);
+        draws_cpu = cpu;
+        if (shown != "DOWNLOADING") {
+          std::fprintf(stderr, "the page shows %s after the reports, not DOWNLOADING\n",
+                       shown.c_str());
+          return 1;
+        }
+      }
+      if (which != "draws") {
+        idle_states = measure("idle", kCycles * 4 * 600 / 250).first;
+        std::tie(states_cpu, after) = measure("states", kCycles);
+      }
+      std::printf(
+          "round %d variant %zu: idle %.1f ms (main %.1f), %d draws %.1f ms (main %.1f), "
+          "states %.1f ms (main %.1f; idle %.1f, main %.1f), ends %s\n",
+          round + 1, v, idle_cpu.total_ms, idle_cpu.main_ms, kDraws + 1, draws_cpu.total_ms,
+          draws_cpu.main_ms, states_cpu.total_ms, states_cpu.main_ms, idle_states.total_ms,
+          idle_states.main_ms, after.c_str());
+      per_draw[v].push_back((draws_cpu.total_ms - idle_cpu.total_ms) / (kDraws + 1));
+      per_state[v].push_back((states_cpu.total_ms - idle_states.total_ms) / (4 * kCycles));
+      main_draw[v].push_back((draws_cpu.main_ms - idle_cpu.main_ms) / (kDraws + 1));
+      main_state[v].push_back((states_cpu.main_ms - idle_states.main_ms) / (4 * kCycles));
+    }
+  }
+  session->end();
+  driver.stop();
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  for (size_t v = 0; v < all.size(); ++v) {
+    std::printf("variant %zu %s\n", v, v == 0 ? "(the page as built)" : all[v].c_str());
+    if (which != "states") {
+      std::printf("  per draw: %.2f ms, main thread %.2f ms (medians of %d)   load %s %s %s\n",
+                  median(per_draw[v]), median(main_draw[v]), rounds, one.c_str(), five.c_str(),
+                  fifteen.c_str());
+    }
+    if (which != "draws") {
+      std::printf(
+          "  per state change: %.1f ms, main thread %.1f ms (medians of %d)   load %s %s %s\n",
+          median(per_state[v]), median(main_state[v]), rounds, one.c_str(), five.c_str(),
+          fifteen.c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace veldrin::e2e
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: page_draws_bench <rounds> draws|states|both [css ...]\n");
+    return 2;
+  }
+  return veldrin::e2e::bench(std::atoi(argv[1]), argv[2],
+                             std::vector<std::string>(argv + 3, argv + argc));
+}
