@@ -14,15 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "launcher_page.h"
 #include "support/private_bus.h"
+#include "web_process.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
 
@@ -37,52 +36,8 @@ Json run(const Session& session, const std::string& script, bool async = false) 
   return session.command("POST", async ? "/execute/async" : "/execute/sync", &body).body["value"];
 }
 
-// User and system CPU seconds of the launcher's web processes: the WebKitWebProcess below it,
-// which with the sandbox on is a grandchild (bubblewrap stands between).
-double web_process_cpu(int launcher) {
-  struct Process {
-    int parent = 0;
-    bool web = false;
-    double cpu = 0;
-  };
-  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::unordered_map<int, Process> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    char state = 0;
-    Process process;
-    unsigned long user = 0, system = 0;
-    // After the name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
-    // utime stime.
-    if (std::sscanf(line.c_str() + close + 1, " %c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                    &state, &process.parent, &user, &system) != 4) {
-      continue;
-    }
-    process.web = line.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) == 0;
-    process.cpu = static_cast<double>(user + system) / ticks;
-    processes[std::stoi(pid)] = process;
-  }
-  auto below_launcher = [&](int pid) {
-    for (int steps = 0; steps < 64 && pid > 1; ++steps) {
-      auto found = processes.find(pid);
-      if (found == processes.end()) return false;
-      pid = found->second.parent;
-      if (pid == launcher) return true;
-    }
-    return false;
-  };
-  double total = 0;
-  for (const auto& [pid, process] : processes) {
-    if (process.web && below_launcher(pid)) total += process.cpu;
-  }
-  return total;
-}
+// User and system CPU seconds of the launcher's web processes.
+double web_process_cpu(int launcher) { return bench::web_process_cpu(launcher).total_ms / 1000.0; }
 
 // One in-page round trip of launcher_health, and the shown state after it.
 constexpr const char* kInstall =

@@ -9,13 +9,10 @@
 // the idle page's cost over as long. VELDRIN_BENCH_PAGE_SETUP, when set, is a script run once
 // on the game page before the rounds.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -26,6 +23,7 @@
 #include "launcher_page.h"
 #include "launcher_session.h"
 #include "support/private_bus.h"
+#include "web_process.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
 
@@ -35,56 +33,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The CPU time of the launcher's web processes (below bubblewrap).
-struct Cpu {
-  double main_ms = 0;   // the main thread's, from schedstat (nanoseconds)
-  double total_ms = 0;  // the processes', in clock ticks
-};
-
-Cpu web_process_cpu_ms(int launcher) {
-  std::map<int, std::pair<int, bool>> processes;  // pid -> parent, is a web process
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) != 1) continue;
-    processes[std::stoi(pid)] = {
-        parent, line.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) == 0};
-  }
-  auto below_launcher = [&](int pid) {
-    for (int steps = 0; steps < 64 && pid > 1; ++steps) {
-      auto found = processes.find(pid);
-      if (found == processes.end()) return false;
-      pid = found->second.first;
-      if (pid == launcher) return true;
-    }
-    return false;
-  };
-  // The process's own counts include its threads that have ended since (a thread's schedstat
-  // goes with it); they are in clock ticks, so the runs are long enough for that.
-  const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  Cpu cpu;
-  for (const auto& [pid, process] : processes) {
-    if (!process.second || !below_launcher(pid)) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    unsigned long user = 0, system = 0;
-    if (std::sscanf(line.c_str() + line.rfind(')') + 1,
-                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
-      cpu.total_ms += static_cast<double>(user + system) * tick_ms;
-    }
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    if (schedstat >> ns) cpu.main_ms += ns / 1e6;
-  }
-  return cpu;
-}
+using bench::web_process_cpu;
+using Cpu = bench::WebProcessCpu;
 
 // Runs the page-side steps: arguments are the mode, the progress handler and the count.
 // "idle" waits as long as "draws" takes; "draws" hands `count` DOWNLOADING reports 250 ms
@@ -180,10 +130,10 @@ int bench(int rounds, const std::string& which, const std::vector<std::string>& 
   constexpr int kCycles = 3;
 
   auto measure = [&](const char* mode, int count) {
-    const Cpu before = web_process_cpu_ms(launcher);
+    const Cpu before = web_process_cpu(launcher);
     Json shown = run(*session, kSteps, Json::array({mode, handler, count}), true);
-    const Cpu after = web_process_cpu_ms(launcher);
-    const Cpu cpu = {after.main_ms - before.main_ms, after.total_ms - before.total_ms};
+    const Cpu after = web_process_cpu(launcher);
+    const Cpu cpu = {after.total_ms - before.total_ms, after.main_ms - before.main_ms};
     std::this_thread::sleep_for(milliseconds(1500));
     return std::make_pair(cpu, shown.is_string() ? shown.get<std::string>() : "");
   };

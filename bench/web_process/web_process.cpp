@@ -1,0 +1,83 @@
+#include "web_process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+
+namespace veldrin::bench {
+
+namespace {
+
+// The text of /proc/<pid>/stat after the process name, which may hold spaces or parentheses.
+bool read_stat(int pid, std::string* name, std::string* rest) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return false;
+  *name = line.substr(open + 1, close - open - 1);
+  *rest = line.substr(close + 1);
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> web_processes(int launcher) {
+  struct Process {
+    int parent = 0;
+    bool web = false;
+  };
+  std::unordered_map<int, Process> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string name, rest;
+    Process process;
+    if (!read_stat(std::stoi(pid), &name, &rest) ||
+        std::sscanf(rest.c_str(), " %*c %d", &process.parent) != 1) {
+      continue;
+    }
+    process.web = name.rfind("WebKitWebProces", 0) == 0;
+    processes[std::stoi(pid)] = process;
+  }
+  auto below_launcher = [&](int pid) {
+    for (int steps = 0; steps < 64 && pid > 1; ++steps) {
+      auto found = processes.find(pid);
+      if (found == processes.end()) return false;
+      pid = found->second.parent;
+      if (pid == launcher) return true;
+    }
+    return false;
+  };
+  std::vector<int> found;
+  for (const auto& [pid, process] : processes) {
+    if (process.web && below_launcher(pid)) found.push_back(pid);
+  }
+  return found;
+}
+
+WebProcessCpu web_process_cpu(int launcher) {
+  const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  WebProcessCpu cpu;
+  for (int pid : web_processes(launcher)) {
+    std::string name, rest;
+    unsigned long user = 0, system = 0;
+    // After the name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime.
+    if (read_stat(pid, &name, &rest) &&
+        std::sscanf(rest.c_str(), " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                    &system) == 2) {
+      cpu.total_ms += static_cast<double>(user + system) * tick_ms;
+    }
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (schedstat >> ns) cpu.main_ms += ns / 1e6;
+  }
+  return cpu;
+}
+
+}  // namespace veldrin::bench
