@@ -6,6 +6,7 @@
 
 #include "download/archive_download.h"
 #include "download/download_progress.h"
+#include "download/progress_pacer.h"
 #include "download/streamed_digest.h"
 #include "download/temporary_names.h"
 #include "download_fixture.h"
@@ -336,7 +337,10 @@ TEST_F(InstallRun, CancelWhileTheServerStallsOrWhilePausedEndsCancelled) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "stalled");
     app.events.clear();
-    std::vector<testing::ResponsePiece> body = {send_bytes(archive.substr(0, 10))};
+    // The first bytes come a report interval after the head, so their count is reported at
+    // once rather than held until a chunk that the stall never sends.
+    std::vector<testing::ResponsePiece> body = {
+        testing::pause_for(download::kProgressTimeStep + 50ms), send_bytes(archive.substr(0, 10))};
     if (paused) {
       body.push_back(testing::pause_for(500ms));
       body.push_back(send_bytes(archive.substr(10, 10)));
