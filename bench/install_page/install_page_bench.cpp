@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "launcher_page.h"
-#include "support/private_bus.h"
+#include "signed_in.h"
 #include "web_process.h"
 #include "webdriver_client.h"
 #include "x_desktop.h"
@@ -67,26 +67,9 @@ std::string load_average() {
 }
 
 int bench(const std::string& folder) {
-  std::string error;
-  if (std::string missing = missing_desktop(); !missing.empty()) {
-    std::fprintf(stderr, "%s\n", missing.c_str());
-    return 1;
-  }
-  if (!testing::start_private_keyring(&error)) {
-    std::fprintf(stderr, "keyring: %s\n", error.c_str());
-    return 1;
-  }
   Driver driver;
-  std::optional<Session> session;
-  if (driver.ready()) session = Session::start(driver, &error);
-  if (!session) {
-    std::fprintf(stderr, "no WebDriver session: %s\n", error.c_str());
-    return 1;
-  }
-  if (std::string failed = sign_in(*session, "demo_player", "VeldrinDemo2026"); !failed.empty()) {
-    std::fprintf(stderr, "%s\n", failed.c_str());
-    return 1;
-  }
+  std::optional<Session> session = bench::start_signed_in(driver);
+  if (!session) return 1;
   session->click(session->find_xpath(
       "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']"));
   if (session->wait_for_xpath(kInstall, seconds(30)).empty()) {

@@ -20,12 +20,9 @@
 #include <tuple>
 #include <vector>
 
-#include "launcher_page.h"
-#include "launcher_session.h"
-#include "support/private_bus.h"
+#include "signed_in.h"
 #include "web_process.h"
 #include "webdriver_client.h"
-#include "x_desktop.h"
 
 namespace veldrin::e2e {
 namespace {
@@ -83,26 +80,9 @@ double median(std::vector<double> values) {
 }
 
 int bench(int rounds, const std::string& which, const std::vector<std::string>& variants) {
-  std::string error;
-  if (std::string missing = missing_desktop(); !missing.empty()) {
-    std::fprintf(stderr, "%s\n", missing.c_str());
-    return 1;
-  }
-  if (!testing::start_private_keyring(&error)) {
-    std::fprintf(stderr, "keyring: %s\n", error.c_str());
-    return 1;
-  }
   Driver driver;
-  std::optional<Session> session;
-  if (driver.ready()) session = Session::start(driver, &error);
-  if (!session) {
-    std::fprintf(stderr, "no WebDriver session: %s\n", error.c_str());
-    return 1;
-  }
-  if (std::string failed = sign_in(*session, "demo_player", "VeldrinDemo2026"); !failed.empty()) {
-    std::fprintf(stderr, "%s\n", failed.c_str());
-    return 1;
-  }
+  std::optional<Session> session = bench::start_signed_in(driver);
+  if (!session) return 1;
   // The game page subscribes to progress first when it opens: its handler is the next number
   // the bridge hands out after this one.
   const int probe =
