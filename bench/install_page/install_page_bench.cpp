@@ -67,9 +67,10 @@ std::string load_average() {
 }
 
 int bench(const std::string& folder) {
-  Driver driver;
-  std::optional<Session> session = bench::start_signed_in(driver);
-  if (!session) return 1;
+  std::optional<bench::SignedIn> started = bench::start_signed_in();
+  if (!started) return 1;
+  Driver& driver = *started->driver;
+  Session* session = &started->session;
   session->click(session->find_xpath(
       "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Game']"));
   if (session->wait_for_xpath(kInstall, seconds(30)).empty()) {

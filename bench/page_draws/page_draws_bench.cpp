@@ -80,9 +80,10 @@ double median(std::vector<double> values) {
 }
 
 int bench(int rounds, const std::string& which, const std::vector<std::string>& variants) {
-  Driver driver;
-  std::optional<Session> session = bench::start_signed_in(driver);
-  if (!session) return 1;
+  std::optional<bench::SignedIn> started = bench::start_signed_in();
+  if (!started) return 1;
+  Driver& driver = *started->driver;
+  Session* session = &started->session;
   // The game page subscribes to progress first when it opens: its handler is the next number
   // the bridge hands out after this one.
   const int probe =

@@ -8,7 +8,7 @@
 
 namespace veldrin::bench {
 
-std::optional<e2e::Session> start_signed_in(const e2e::Driver& driver) {
+std::optional<SignedIn> start_signed_in() {
   std::string error;
   if (std::string missing = e2e::missing_desktop(); !missing.empty()) {
     std::fprintf(stderr, "%s\n", missing.c_str());
@@ -18,8 +18,9 @@ std::optional<e2e::Session> start_signed_in(const e2e::Driver& driver) {
     std::fprintf(stderr, "keyring: %s\n", error.c_str());
     return std::nullopt;
   }
+  auto driver = std::make_unique<e2e::Driver>();
   std::optional<e2e::Session> session;
-  if (driver.ready()) session = e2e::Session::start(driver, &error);
+  if (driver->ready()) session = e2e::Session::start(*driver, &error);
   if (!session) {
     std::fprintf(stderr, "no WebDriver session: %s\n", error.c_str());
     return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<e2e::Session> start_signed_in(const e2e::Driver& driver) {
     std::fprintf(stderr, "%s\n", failed.c_str());
     return std::nullopt;
   }
-  return session;
+  return SignedIn{std::move(driver), std::move(*session)};
 }
 
 }  // namespace veldrin::bench

@@ -1,16 +1,23 @@
 #pragma once
-// The start every page bench makes: a private keyring, the automation launcher through the
-// driver, and the demo player signed in.
+// The start every page bench makes: a private keyring and home, the automation launcher
+// through a driver started after them, and the demo player signed in.
 
+#include <memory>
 #include <optional>
 
 #include "webdriver_client.h"
 
 namespace veldrin::bench {
 
-// The session on the launcher that `driver` started, signed in as the demo player; nullopt
-// once what went wrong is on standard error (no desktop, no keyring, no session, or the
-// sign-in failed).
-std::optional<e2e::Session> start_signed_in(const e2e::Driver& driver);
+struct SignedIn {
+  // Started once the private home and keyring are this process's: the driver's environment
+  // is the launcher's, so a driver started earlier would run it in the real home.
+  std::unique_ptr<e2e::Driver> driver;
+  e2e::Session session;
+};
+
+// The launcher signed in as the demo player; nullopt once what went wrong is on standard
+// error (no desktop, no keyring, no session, or the sign-in failed).
+std::optional<SignedIn> start_signed_in();
 
 }  // namespace veldrin::bench
