@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -31,13 +32,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
-Json run(const Session& session, const std::string& script, bool async = false) {
-  Json body = {{"script", script}, {"args", Json::array()}};
+Json run(const Session& session, const std::string& script, bool async = false,
+         Json args = Json::array()) {
+  Json body = {{"script", script}, {"args", std::move(args)}};
   return session.command("POST", async ? "/execute/async" : "/execute/sync", &body).body["value"];
 }
-
-// User and system CPU seconds of the launcher's web processes.
-double web_process_cpu(int launcher) { return bench::web_process_cpu(launcher).total_ms / 1000.0; }
 
 // One in-page round trip of launcher_health, and the shown state after it.
 constexpr const char* kInstall =
@@ -103,7 +102,17 @@ int bench(const std::string& folder) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   type_into(dialog, folder.substr(1));
-  const double cpu_start = web_process_cpu(launcher);
+  // A style sheet of the caller's, to see what a part of the look costs over a real install.
+  if (const char* css = std::getenv("VELDRIN_BENCH_PAGE_CSS"); css != nullptr) {
+    run(*session,
+        "const s = document.createElement('style'); s.textContent = arguments[0];"
+        "document.head.appendChild(s);",
+        false, Json::array({css}));
+  }
+  const bool timeline = std::getenv("VELDRIN_BENCH_TIMELINE") != nullptr;
+  const bench::WebProcessCpu at_start = bench::web_process_cpu(launcher);
+  bench::WebProcessCpu last = at_start;
+  const double cpu_start = at_start.total_ms / 1000.0;
   const auto start = Clock::now();
   press_key(dialog, "Return");
 
@@ -117,20 +126,33 @@ int bench(const std::string& folder) {
       health.push_back(answer["ms"].get<double>());
     }
     shown = answer["shown"].is_string() ? answer["shown"].get<std::string>() : "";
+    if (timeline) {
+      // What the web process spent since the last poll, and the state the poll found.
+      const bench::WebProcessCpu now = bench::web_process_cpu(launcher);
+      std::printf("timeline %6.2f s  %-12s total %6.1f ms  main %6.1f ms\n",
+                  std::chrono::duration<double>(Clock::now() - start).count(), shown.c_str(),
+                  now.total_ms - last.total_ms, now.main_ms - last.main_ms);
+      last = now;
+    }
     if (shown == "READY" || shown == "FAILED" || shown == "CANCELLED" || shown == "BROKEN") break;
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = web_process_cpu(launcher) - cpu_start;
+  const bench::WebProcessCpu at_end = bench::web_process_cpu(launcher);
+  const double cpu = at_end.total_ms / 1000.0 - cpu_start;
+  const double main_ms = at_end.main_ms - at_start.main_ms;
   const int events = run(*session, "return window.__events;").get<int>();
 
   // The idle page's own cost (spinners, timers, the polling itself) over as long, once the
   // final state is drawn and the page has settled.
   std::this_thread::sleep_for(seconds(2));
-  const double idle_cpu_start = web_process_cpu(launcher);
+  const bench::WebProcessCpu idle_at_start = bench::web_process_cpu(launcher);
+  const double idle_cpu_start = idle_at_start.total_ms / 1000.0;
   const auto idle_start = Clock::now();
   while (Clock::now() - idle_start < std::chrono::duration<double>(wall)) poll(*session);
   const double idle_wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
-  const double idle_cpu = (web_process_cpu(launcher) - idle_cpu_start) * wall / idle_wall;
+  const bench::WebProcessCpu idle_at_end = bench::web_process_cpu(launcher);
+  const double idle_cpu = (idle_at_end.total_ms / 1000.0 - idle_cpu_start) * wall / idle_wall;
+  const double idle_main_ms = (idle_at_end.main_ms - idle_at_start.main_ms) * wall / idle_wall;
   save_launcher_window(driver, *session, "install-bench-end.png");
   session->end();
   driver.stop();
@@ -147,6 +169,13 @@ int bench(const std::string& folder) {
       "web process CPU during the install: %.2f s, the idle page under the same polling over "
       "as long: %.2f s\n",
       cpu, idle_cpu);
+  // The main thread's share is read in nanoseconds, so it shows small changes that the whole
+  // process's clock ticks blur.
+  const double page_main_ms = std::max(0.0, main_ms - idle_main_ms);
+  std::printf(
+      "of which its main thread: %.0f ms, idle %.0f ms; after the idle cost %.0f ms, %.2f ms a "
+      "report\n",
+      main_ms, idle_main_ms, page_main_ms, events > 0 ? page_main_ms / events : 0.0);
   std::printf("web process CPU per progress report: %.2f ms (target <= 1.5 ms)   load %s\n",
               per_report_ms, load.c_str());
   std::printf(
@@ -160,8 +189,10 @@ int bench(const std::string& folder) {
         health.size(), health[health.size() / 2], health.back());
   }
   // For scripts that set runs side by side.
-  std::printf("figure cpu_per_report_ms %.3f\nfigure page_share_percent %.2f\nfigure events %d\n",
-              per_report_ms, share, events);
+  std::printf(
+      "figure cpu_per_report_ms %.3f\nfigure page_share_percent %.2f\nfigure events %d\n"
+      "figure main_thread_ms %.1f\n",
+      per_report_ms, share, events, page_main_ms);
   return shown == "READY" ? 0 : 1;
 }
 

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "launcher_session.h"
 #include "signed_in.h"
 #include "web_process.h"
 #include "webdriver_client.h"
@@ -138,6 +139,11 @@ int bench(int rounds, const std::string& which, const std::vector<std::string>& 
           "s.textContent = arguments[0];",
           Json::array({all[v]}));
       std::this_thread::sleep_for(milliseconds(1500));
+      // The window as each variant draws it, to check that a variant meant to cost less draws
+      // the same pixels.
+      if (round == 0 && std::getenv("VELDRIN_BENCH_CAPTURE") != nullptr) {
+        save_launcher_window(driver, *session, "page-draws-variant-" + std::to_string(v) + ".png");
+      }
       Cpu idle_cpu, draws_cpu, idle_states, states_cpu;
       std::string after;
       if (which != "states") {
