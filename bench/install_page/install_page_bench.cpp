@@ -8,9 +8,6 @@
 // of the task's time after the idle cost, and the in-page round trip of launcher_health, asked
 // about four times a second while the install runs (and while the idle cost is measured).
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,7 +109,6 @@ int bench(const std::string& folder) {
   const bool timeline = std::getenv("VELDRIN_BENCH_TIMELINE") != nullptr;
   const bench::WebProcessCpu at_start = bench::web_process_cpu(launcher);
   bench::WebProcessCpu last = at_start;
-  const double cpu_start = at_start.total_ms / 1000.0;
   const auto start = Clock::now();
   press_key(dialog, "Return");
 
@@ -138,7 +134,7 @@ int bench(const std::string& folder) {
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const bench::WebProcessCpu at_end = bench::web_process_cpu(launcher);
-  const double cpu = at_end.total_ms / 1000.0 - cpu_start;
+  const double cpu = (at_end.total_ms - at_start.total_ms) / 1000.0;
   const double main_ms = at_end.main_ms - at_start.main_ms;
   const int events = run(*session, "return window.__events;").get<int>();
 
@@ -146,12 +142,12 @@ int bench(const std::string& folder) {
   // final state is drawn and the page has settled.
   std::this_thread::sleep_for(seconds(2));
   const bench::WebProcessCpu idle_at_start = bench::web_process_cpu(launcher);
-  const double idle_cpu_start = idle_at_start.total_ms / 1000.0;
   const auto idle_start = Clock::now();
   while (Clock::now() - idle_start < std::chrono::duration<double>(wall)) poll(*session);
   const double idle_wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
   const bench::WebProcessCpu idle_at_end = bench::web_process_cpu(launcher);
-  const double idle_cpu = (idle_at_end.total_ms / 1000.0 - idle_cpu_start) * wall / idle_wall;
+  const double idle_cpu =
+      (idle_at_end.total_ms - idle_at_start.total_ms) / 1000.0 * wall / idle_wall;
   const double idle_main_ms = (idle_at_end.main_ms - idle_at_start.main_ms) * wall / idle_wall;
   save_launcher_window(driver, *session, "install-bench-end.png");
   session->end();
