@@ -108,6 +108,7 @@ int bench(const std::string& folder) {
   }
   const bool timeline = std::getenv("VELDRIN_BENCH_TIMELINE") != nullptr;
   const bench::WebProcessCpu at_start = bench::web_process_cpu(launcher);
+  const auto threads_at_start = bench::web_process_threads(launcher);
   bench::WebProcessCpu last = at_start;
   const auto start = Clock::now();
   press_key(dialog, "Return");
@@ -134,6 +135,7 @@ int bench(const std::string& folder) {
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const bench::WebProcessCpu at_end = bench::web_process_cpu(launcher);
+  const auto threads_at_end = bench::web_process_threads(launcher);
   const double cpu = (at_end.total_ms - at_start.total_ms) / 1000.0;
   const double main_ms = at_end.main_ms - at_start.main_ms;
   const int events = run(*session, "return window.__events;").get<int>();
@@ -142,10 +144,12 @@ int bench(const std::string& folder) {
   // final state is drawn and the page has settled.
   std::this_thread::sleep_for(seconds(2));
   const bench::WebProcessCpu idle_at_start = bench::web_process_cpu(launcher);
+  const auto idle_threads_at_start = bench::web_process_threads(launcher);
   const auto idle_start = Clock::now();
   while (Clock::now() - idle_start < std::chrono::duration<double>(wall)) poll(*session);
   const double idle_wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
   const bench::WebProcessCpu idle_at_end = bench::web_process_cpu(launcher);
+  const auto idle_threads_at_end = bench::web_process_threads(launcher);
   const double idle_cpu =
       (idle_at_end.total_ms - idle_at_start.total_ms) / 1000.0 * wall / idle_wall;
   const double idle_main_ms = (idle_at_end.main_ms - idle_at_start.main_ms) * wall / idle_wall;
@@ -172,6 +176,23 @@ int bench(const std::string& folder) {
       "of which its main thread: %.0f ms, idle %.0f ms; after the idle cost %.0f ms, %.2f ms a "
       "report\n",
       main_ms, idle_main_ms, page_main_ms, events > 0 ? page_main_ms / events : 0.0);
+  // Which threads the install kept busy: the main one draws and runs the page, the others
+  // compile its scripts, collect its garbage and take the host's messages.
+  std::printf("its threads, install vs idle over as long (ms):");
+  for (const auto& [name, at] : threads_at_end) {
+    const auto before = threads_at_start.find(name);
+    const double busy = at - (before == threads_at_start.end() ? 0.0 : before->second);
+    const auto idle_before = idle_threads_at_start.find(name);
+    const auto idle_after = idle_threads_at_end.find(name);
+    const double idle =
+        idle_after == idle_threads_at_end.end()
+            ? 0.0
+            : (idle_after->second -
+               (idle_before == idle_threads_at_start.end() ? 0.0 : idle_before->second)) *
+                  wall / idle_wall;
+    if (busy >= 1.0 || idle >= 1.0) std::printf("  %s %.0f/%.0f", name.c_str(), busy, idle);
+  }
+  std::printf("\n");
   std::printf("web process CPU per progress report: %.2f ms (target <= 1.5 ms)   load %s\n",
               per_report_ms, load.c_str());
   std::printf(

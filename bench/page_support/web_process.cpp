@@ -80,4 +80,19 @@ WebProcessCpu web_process_cpu(int launcher) {
   return cpu;
 }
 
+std::map<std::string, double> web_process_threads(int launcher) {
+  std::map<std::string, double> threads;
+  for (int pid : web_processes(launcher)) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream comm(entry.path() / "comm"), schedstat(entry.path() / "schedstat");
+      std::string name;
+      double ns = 0;
+      if (std::getline(comm, name) && schedstat >> ns) threads[name] += ns / 1e6;
+    }
+  }
+  return threads;
+}
+
 }  // namespace veldrin::bench

@@ -3,6 +3,8 @@
 // each WebKitWebProcess below the launcher (with the sandbox on, a grandchild: bubblewrap
 // stands between).
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace veldrin::bench {
@@ -17,5 +19,9 @@ struct WebProcessCpu {
 
 // Their CPU time so far, summed.
 WebProcessCpu web_process_cpu(int launcher);
+
+// The CPU time so far of their live threads, in milliseconds by thread name (schedstat), so a
+// bench can say which of them an operation kept busy. A thread that ended is not counted.
+std::map<std::string, double> web_process_threads(int launcher);
 
 }  // namespace veldrin::bench
