@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 
 #include "common/fatal.h"
@@ -7,9 +6,7 @@
 #include "platform/process_arguments.h"
 
 int main(int argc, char** argv) {
-  // The window draws in software; without this WebKit still sets up GL for DMA-BUF sharing in
-  // both processes, which costs start-up time and memory for nothing. The user's own value wins.
-  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  veldrin::launcher::choose_engine_environment();
   veldrin::install_fatal_terminate_handler();
   veldrin::platform::remember_process_arguments(argc, argv);
   bool automation = false;

@@ -1,5 +1,6 @@
-// The launcher turns WebKit's DMA-BUF renderer off for its web processes unless the user chose
-// otherwise: the web process's own environment shows which value it runs with.
+// The launcher starts its web processes with WebKit's DMA-BUF renderer off and JavaScriptCore
+// without its optimizing tiers, unless the user chose otherwise: the web process's own
+// environment shows which values it runs with.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,7 +19,15 @@
 namespace veldrin::e2e {
 namespace {
 
-constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+struct Choice {
+  const char* variable;
+  const char* launcher_value;  // what the launcher sets when the user set nothing
+  const char* user_value;      // a user's own choice, which must reach the web process as is
+};
+constexpr Choice kChoices[] = {
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1", "0"},
+    {"JSC_useDFGJIT", "false", "true"},
+};
 
 using testing::read_file;
 
@@ -49,14 +58,14 @@ std::vector<int> descendants(int root) {
 
 // The variable's value in the launcher's first web process, or nothing when it is unset
 // there; `seen` tells whether a web process was found at all.
-std::optional<std::string> web_process_value(int launcher, bool* seen) {
+std::optional<std::string> web_process_value(int launcher, const char* variable, bool* seen) {
   *seen = false;
   for (int pid : descendants(launcher)) {
     const std::filesystem::path proc = "/proc/" + std::to_string(pid);
     if (read_file(proc / "comm").rfind("WebKitWebProces", 0) != 0) continue;
     *seen = true;
     const std::string environment = read_file(proc / "environ");
-    const std::string prefix = std::string(kVariable) + "=";
+    const std::string prefix = std::string(variable) + "=";
     for (std::size_t at = 0; at < environment.size();) {
       const std::size_t end = environment.find('\0', at);
       const std::string entry = environment.substr(at, end - at);
@@ -69,33 +78,37 @@ std::optional<std::string> web_process_value(int launcher, bool* seen) {
   return std::nullopt;
 }
 
-class WebProcessEnvironment : public LauncherTest,
-                              public ::testing::WithParamInterface<const char*> {};
+// true: the user set each variable to a value of their own; false: the user set none.
+class WebProcessEnvironment : public LauncherTest, public ::testing::WithParamInterface<bool> {};
 
-// nullptr: the user left it unset.
-TEST_P(WebProcessEnvironment, RunsWithTheRendererOffUnlessTheUserChose) {
-  const char* chosen = GetParam();
-  if (chosen == nullptr)
-    unsetenv(kVariable);
-  else
-    setenv(kVariable, chosen, 1);
+TEST_P(WebProcessEnvironment, RunsWithTheLaunchersChoicesUnlessTheUserChose) {
+  const bool user_chose = GetParam();
+  for (const Choice& choice : kChoices) {
+    if (user_chose)
+      setenv(choice.variable, choice.user_value, 1);
+    else
+      unsetenv(choice.variable);
+  }
   Driver driver;
   std::optional<Session> session;
   const ::testing::AssertionResult started = start_session(driver, session);
-  unsetenv(kVariable);
+  for (const Choice& choice : kChoices) unsetenv(choice.variable);
   ASSERT_TRUE(started);
 
-  bool seen = false;
-  std::optional<std::string> value = web_process_value(driver.launcher_pid(), &seen);
-  ASSERT_TRUE(seen) << "no web process below the launcher";
-  EXPECT_EQ(value, std::optional<std::string>(chosen == nullptr ? "1" : chosen));
+  for (const Choice& choice : kChoices) {
+    bool seen = false;
+    std::optional<std::string> value =
+        web_process_value(driver.launcher_pid(), choice.variable, &seen);
+    ASSERT_TRUE(seen) << "no web process below the launcher";
+    EXPECT_EQ(value,
+              std::optional<std::string>(user_chose ? choice.user_value : choice.launcher_value))
+        << choice.variable;
+  }
   session->end();
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, WebProcessEnvironment, ::testing::Values(nullptr, "0"),
-                         [](const auto& info) {
-                           return info.param == nullptr ? "Unset" : "UserValue";
-                         });
+INSTANTIATE_TEST_SUITE_P(Choices, WebProcessEnvironment, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "UserValue" : "Unset"; });
 
 }  // namespace
 }  // namespace veldrin::e2e
