@@ -1,5 +1,6 @@
 // bench/install's "through the page" helper:
 //   install_page_bench <folder>
+// (VELDRIN_BENCH_PAGE_CSS, VELDRIN_BENCH_PAGE_SCRIPT and VELDRIN_BENCH_TIMELINE: see bench/install)
 // With the local web API already on 127.0.0.1:47810 publishing the archive, it starts the
 // automation launcher, signs in, and installs from the game page into <folder> (typed into
 // the real folder dialog). It prints the install's wall time as the page saw it, the web
@@ -106,6 +107,11 @@ int bench(const std::string& folder) {
         "document.head.appendChild(s);",
         false, Json::array({css}));
   }
+  // A script of the caller's, run on the game page before the install (an observer that
+  // notes when the card changes, say); what it leaves in window.__benchLog is printed after.
+  if (const char* script = std::getenv("VELDRIN_BENCH_PAGE_SCRIPT"); script != nullptr) {
+    run(*session, script);
+  }
   const bool timeline = std::getenv("VELDRIN_BENCH_TIMELINE") != nullptr;
   const bench::WebProcessCpu at_start = bench::web_process_cpu(launcher);
   const auto threads_at_start = bench::web_process_threads(launcher);
@@ -139,6 +145,9 @@ int bench(const std::string& folder) {
   const double cpu = (at_end.total_ms - at_start.total_ms) / 1000.0;
   const double main_ms = at_end.main_ms - at_start.main_ms;
   const int events = run(*session, "return window.__events;").get<int>();
+  if (Json log = run(*session, "return window.__benchLog ?? null;"); log.is_array()) {
+    for (const Json& line : log) std::printf("page log %s\n", line.dump().c_str());
+  }
 
   // The idle page's own cost (spinners, timers, the polling itself) over as long, once the
   // final state is drawn and the page has settled.
