@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,18 +188,20 @@ int bench(const std::string& folder) {
       main_ms, idle_main_ms, page_main_ms, events > 0 ? page_main_ms / events : 0.0);
   // Which threads the install kept busy: the main one draws and runs the page, the others
   // compile its scripts, collect its garbage and take the host's messages.
+  // A thread missing from a reading had not started yet (or had ended): it counts as 0 there.
+  const auto spent = [](const std::map<std::string, double>& later,
+                        const std::map<std::string, double>& earlier, const std::string& name) {
+    const auto value = [&name](const std::map<std::string, double>& reading) {
+      const auto found = reading.find(name);
+      return found == reading.end() ? 0.0 : found->second;
+    };
+    return later.count(name) == 0 ? 0.0 : value(later) - value(earlier);
+  };
   std::printf("its threads, install vs idle over as long (ms):");
-  for (const auto& [name, at] : threads_at_end) {
-    const auto before = threads_at_start.find(name);
-    const double busy = at - (before == threads_at_start.end() ? 0.0 : before->second);
-    const auto idle_before = idle_threads_at_start.find(name);
-    const auto idle_after = idle_threads_at_end.find(name);
-    const double idle =
-        idle_after == idle_threads_at_end.end()
-            ? 0.0
-            : (idle_after->second -
-               (idle_before == idle_threads_at_start.end() ? 0.0 : idle_before->second)) *
-                  wall / idle_wall;
+  for (const auto& thread : threads_at_end) {
+    const std::string& name = thread.first;
+    const double busy = spent(threads_at_end, threads_at_start, name);
+    const double idle = spent(idle_threads_at_end, idle_threads_at_start, name) * wall / idle_wall;
     if (busy >= 1.0 || idle >= 1.0) std::printf("  %s %.0f/%.0f", name.c_str(), busy, idle);
   }
   std::printf("\n");
