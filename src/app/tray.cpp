@@ -32,9 +32,12 @@ void on_tray_menu_event(host::AppHandle& app, const std::string& item_id) {
 // The host reports only the primary click as an activation; the menu has its own path.
 void on_tray_icon_event(host::AppHandle& app) { (void)desktop_show(app); }
 
-// Nothing could bring a hidden window back now, so it waits minimized on the task bar; from
-// now on its close is the guarded quit.
-void on_tray_host_lost(host::AppHandle& app) {
+// The page says what closing the window does, which follows the tray host. Without one,
+// nothing could bring a hidden window back, so it waits minimized on the task bar; from now
+// on its close is the guarded quit.
+void on_tray_host_changed(host::AppHandle& app, bool present) {
+  app.emit(kTrayAvailableEvent, present ? "true" : "false");
+  if (present) return;
   host::Window* window = app.get_main_window();
   if (window == nullptr || window->is_visible()) return;
   (void)window->minimize();
@@ -54,7 +57,7 @@ Status build_tray(host::AppHandle& app, const std::optional<config::WindowIcon>&
   spec.icon_rgba = icon->rgba;
   spec.on_menu_item = [&app](const std::string& item_id) { on_tray_menu_event(app, item_id); };
   spec.on_activate = [&app] { on_tray_icon_event(app); };
-  spec.on_host_lost = [&app] { on_tray_host_lost(app); };
+  spec.on_host_changed = [&app](bool present) { on_tray_host_changed(app, present); };
 
   tray_item().reset();  // one item per process: its object path is fixed
   auto created = platform::create_tray_item(std::move(spec));

@@ -1,8 +1,10 @@
 #pragma once
 // The tray item "veldrin-tray" with its menu (show, separator, quit). Main thread: the item's
 // handlers run on the main loop; "show" and a left click show the window, "quit" is the
-// guarded quit, and their results are dropped. When the tray host leaves while the window is
-// hidden, the window is shown minimized, so that the task bar still holds it.
+// guarded quit, and their results are dropped. Each time a tray host begins or ceases to hold
+// the item, "launcher-tray-available" tells the page (true or false); when the host leaves
+// while the window is hidden, the window is shown minimized, so that the task bar still holds
+// it.
 
 #include <optional>
 
@@ -11,6 +13,8 @@
 #include "host/app_handle.h"
 
 namespace veldrin::app {
+
+inline constexpr const char* kTrayAvailableEvent = "launcher-tray-available";
 
 // The set-up hook's body; the app must outlive the tray. Fails with "The launcher icon is
 // unavailable." without an icon, or "The tray icon could not be created." without a session

@@ -43,6 +43,12 @@ Status desktop_minimize(host::AppHandle& app) {
                           [](host::Window& w) { return w.minimize(); });
 }
 
+Result<bool> desktop_tray_available(host::AppHandle& app) {
+  host::Window* window = app.get_main_window();
+  if (window == nullptr) return fail(kWindowUnavailable);
+  return window->can_hide_to_tray();
+}
+
 Status desktop_start_dragging(host::AppHandle& app) {
   return window_operation(app, "The launcher window could not be moved.",
                           [](host::Window& w) { return w.start_dragging(); });

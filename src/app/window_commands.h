@@ -16,6 +16,9 @@ Status desktop_show(host::AppHandle& app);
 // below, since a hidden window would be out of reach.
 Status desktop_hide(host::AppHandle& app);
 Status desktop_minimize(host::AppHandle& app);
+// Whether closing the window now hides it (a tray host could bring it back) rather than
+// being the guarded quit; "launcher-tray-available" (app/tray.h) tells each change.
+Result<bool> desktop_tray_available(host::AppHandle& app);
 Status desktop_start_dragging(host::AppHandle& app);
 Status desktop_toggle_maximize(host::AppHandle& app);
 

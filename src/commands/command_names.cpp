@@ -35,6 +35,7 @@ constexpr auto kCommands = std::to_array<Entry>({
      .command = Command::kCheckLauncherUpdate,
      .runs_as_task = true},
     {"desktop_start_dragging", Command::kDesktopStartDragging},
+    {"desktop_tray_available", Command::kDesktopTrayAvailable},
     {"desktop_toggle_maximize", Command::kDesktopToggleMaximize},
     {.name = "install_launcher_update",
      .command = Command::kInstallLauncherUpdate,

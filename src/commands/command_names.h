@@ -1,5 +1,5 @@
 #pragma once
-// The 20 commands of the launcher and the exact match of a name against them.
+// The 21 commands of the launcher and the exact match of a name against them.
 
 #include <optional>
 #include <string_view>
@@ -25,6 +25,7 @@ enum class Command {
   kGetGameInstallation,
   kCheckLauncherUpdate,
   kDesktopStartDragging,
+  kDesktopTrayAvailable,
   kDesktopToggleMaximize,
   kInstallLauncherUpdate,
   kValidateGameInstallation,

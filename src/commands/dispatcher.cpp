@@ -82,6 +82,8 @@ void run_command(Command command, Invocation& invocation) {
       return answer(invocation, app::desktop_minimize(app));
     case Command::kDesktopStartDragging:
       return answer(invocation, app::desktop_start_dragging(app));
+    case Command::kDesktopTrayAvailable:
+      return answer(invocation, app::desktop_tray_available(app));
     case Command::kDesktopToggleMaximize:
       return answer(invocation, app::desktop_toggle_maximize(app));
     case Command::kDesktopQuit:

@@ -1,12 +1,12 @@
 #pragma once
-// The command handler: recognises the launcher's 20 commands, reads their arguments in
+// The command handler: recognises the launcher's 21 commands, reads their arguments in
 // their fixed order, calls the bodies and answers the page exactly once.
 
 #include "host/invocation.h"
 
 namespace veldrin::commands {
 
-// Main thread. True when the name is one of the 20 commands: the invocation is then
+// Main thread. True when the name is one of the 21 commands: the invocation is then
 // answered, now or by a background task. False otherwise: it is released unanswered and
 // the host answers "Command <name> not found".
 bool dispatch_command(host::Invocation&& invocation);

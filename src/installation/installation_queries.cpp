@@ -23,6 +23,13 @@ std::optional<std::uint64_t> installation_free_bytes(const std::string& install_
   return filesystem::available_space(folder);
 }
 
+bool folder_missing(const std::string& install_path) {
+  const fs::path folder(install_path);
+  std::error_code error;
+  // A link to nothing counts as missing too: a repair could not find the folder through it.
+  return folder.is_absolute() && fs::status(folder, error).type() == fs::file_type::not_found;
+}
+
 }  // namespace
 
 Json to_json(const GameInstallationInfo& info) {
@@ -91,6 +98,9 @@ GameInstallationValidation validate_game_installation(const fs::path& data_folde
   if (record) restore_abandoned_backup(record->install_path);
   if (record && resolve_saved_executable(*record)) {
     return GameInstallationValidation{"HEALTHY", kHealthyMessage, record->version};
+  }
+  if (record && folder_missing(record->install_path)) {
+    return GameInstallationValidation{"FOLDER_MISSING", kFolderMissingMessage, std::nullopt};
   }
   return repair_required();
 }

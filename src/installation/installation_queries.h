@@ -25,6 +25,9 @@ inline constexpr const char* kHealthyMessage =
 inline constexpr const char* kRepairRequiredMessage =
     "The installation is incomplete, missing its executable, or uses an unsafe path. Repair "
     "will replace it from the verified release archive.";
+// A repair works on the recorded folder, so without it only a new install helps.
+inline constexpr const char* kFolderMissingMessage =
+    "The installation folder is missing. Choose a location to install Veldrin again.";
 
 struct GameInstallationInfo {
   std::string state;  // "NOT_INSTALLED", "READY" or "BROKEN"
@@ -38,7 +41,7 @@ struct GameInstallationInfo {
 Json to_json(const GameInstallationInfo& info);
 
 struct GameInstallationValidation {
-  std::string state;  // "HEALTHY" or "REPAIR_REQUIRED"
+  std::string state;  // "HEALTHY", "REPAIR_REQUIRED" or "FOLDER_MISSING"
   std::string message;
   std::optional<std::string> installed_version;
 };
@@ -49,8 +52,9 @@ Json to_json(const GameInstallationValidation& validation);
 Result<GameInstallationInfo> get_game_installation();
 Result<GameInstallationInfo> get_game_installation(const std::filesystem::path& data_folder);
 
-// HEALTHY or REPAIR_REQUIRED; never fails. Without a data folder: the launcher's own, and
-// without that there is no record to trust, so the answer is a repair.
+// HEALTHY, FOLDER_MISSING when the record is read but its absolute installPath leads
+// to nothing, else REPAIR_REQUIRED; never fails. Without a data folder: the launcher's own,
+// and without that there is no record to trust, so the answer is a repair.
 GameInstallationValidation validate_game_installation();
 GameInstallationValidation validate_game_installation(const std::filesystem::path& data_folder);
 

@@ -24,8 +24,9 @@ struct TrayItemSetup {
   std::vector<std::uint8_t> icon_rgba;  // width * height * 4 bytes
   std::vector<TrayMenuEntry> menu;      // in order; an entry without id is a separator
   std::function<void(const std::string& item_id)> on_menu_item;
-  std::function<void()> on_activate;   // the primary (left) click on the item
-  std::function<void()> on_host_lost;  // the tray host that held the item left the bus
+  std::function<void()> on_activate;  // the primary (left) click on the item
+  // A tray host began or ceased to hold the item (true: it holds it now).
+  std::function<void(bool present)> on_host_changed;
 };
 
 // The item for as long as the object lives. It registers with every tray host

@@ -25,7 +25,7 @@ Answer call(FakeApp& app, std::string name, host::InvokeArguments arguments = Js
   return answer;
 }
 
-TEST(CommandNames, MatchesExactlyTheTwentyNames) {
+TEST(CommandNames, MatchesExactlyTheCommandNames) {
   const std::vector<std::string> names = {"launch_game",
                                           "desktop_show",
                                           "desktop_hide",
@@ -43,6 +43,7 @@ TEST(CommandNames, MatchesExactlyTheTwentyNames) {
                                           "get_game_installation",
                                           "check_launcher_update",
                                           "desktop_start_dragging",
+                                          "desktop_tray_available",
                                           "desktop_toggle_maximize",
                                           "install_launcher_update",
                                           "validate_game_installation"};

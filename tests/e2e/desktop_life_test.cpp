@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "launcher_page.h"
+#include "stalled_file_server.h"
 #include "webdriver_client.h"
 #include "window_capture.h"
 #include "window_close.h"
@@ -191,57 +192,6 @@ class TrayHost {
   std::atomic<int> registrations_{0};
 };
 
-// An HTTPS server with the demo release's certificate, which the test build trusts, whose
-// answers stall after their first bytes (stalled_file_server.mjs).
-class StalledFileServer {
- public:
-  StalledFileServer() {
-    const std::string keys = fs::path(VELDRIN_DEMO_RELEASE_JSON).parent_path() / "keys";
-    const std::string script = fs::path(VELDRIN_SOURCE_DIR) / "tests/e2e/stalled_file_server.mjs";
-    const std::string certificate = keys + "/server.pem", key = keys + "/server.key";
-    gchar* argv[] = {const_cast<gchar*>("node"), const_cast<gchar*>(script.c_str()),
-                     const_cast<gchar*>(certificate.c_str()), const_cast<gchar*>(key.c_str()),
-                     nullptr};
-    gint output = -1;
-    GPid pid = 0;
-    // It ends with the test process, should the test die first.
-    if (!g_spawn_async_with_pipes(
-            nullptr, argv, nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                     G_SPAWN_STDERR_TO_DEV_NULL),
-            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, &pid, nullptr, &output,
-            nullptr, nullptr)) {
-      return;
-    }
-    pid_ = pid;
-    FILE* lines = fdopen(output, "r");
-    char line[32] = {};
-    if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr)
-      port_ = std::atoi(line);
-    if (lines != nullptr) std::fclose(lines);
-  }
-
-  ~StalledFileServer() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
-  // A release description whose archive this server serves.
-  Json release() const {
-    return {{"version", "9.9.9"},
-            {"downloadUrl", "https://127.0.0.1:" + std::to_string(port_) + "/veldrin.zip"},
-            {"size", 1024 * 1024},
-            {"sha256", std::string(64, 'a')},
-            {"executable", "veldrin"}};
-  }
-  int port() const { return port_; }
-
- private:
-  int pid_ = 0;
-  int port_ = 0;
-};
-
 // The launcher's temporary names (download file, staging folder) in a folder.
 std::vector<std::string> temporary_names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -260,26 +210,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     std::this_thread::sleep_for(100ms);
   }
   return true;
-}
-
-// Starts an install of game into folder through the page's bridge; "started" or the refusal.
-std::string start_install(const Session& session, const std::string& folder, const Json& game) {
-  Json answer = run_async(session, R"JS(
-      const done = arguments[arguments.length - 1];
-      const [folder, game] = arguments;
-      window.__VELDRIN_HOST__.invoke('start_game_install', {installPath: folder, game})
-          .then(() => done('started'), (e) => done('refused: ' + e));)JS",
-                          Json::array({folder, game}));
-  return answer.is_string() ? answer.get<std::string>() : answer.dump();
-}
-
-std::string invoke(const Session& session, const std::string& command) {
-  Json answer = run_async(session, R"JS(
-      const done = arguments[arguments.length - 1];
-      window.__VELDRIN_HOST__.invoke(arguments[0])
-          .then((value) => done(JSON.stringify(value)), (e) => done('refused: ' + e));)JS",
-                          Json::array({command}));
-  return answer.is_string() ? answer.get<std::string>() : answer.dump();
 }
 
 // The process's session id, from /proc; 0 when it is gone.
@@ -361,6 +291,62 @@ TEST_F(DesktopLife, ATrayHostThatAppearsMakesTheCloseHideAndOneThatLeavesMakesIt
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(request_close(window.id));
   EXPECT_EQ(launcher.end(15s), "exit status 0");
+}
+
+// The text of the Settings page's row about the window's close: its title, a line, its text.
+std::string close_row_text(const Session& session) {
+  const std::string row = session.find_xpath(
+      "//section[h2='DESKTOP']/div[contains(@class,'settings-row')][1]"
+      "/div[@class='settings-row-text']");
+  if (row.empty()) return "";
+  std::string text = session.inner_text(row);
+  while (!text.empty() && text.back() == '\n') text.pop_back();  // the block's own line end
+  return text;
+}
+
+bool close_row_reads(const Session& session, const std::string& text,
+                     std::chrono::milliseconds timeout) {
+  return wait_until([&] { return close_row_text(session) == text; }, timeout);
+}
+
+// A screenshot of the window with the row in sight.
+bool save_close_row(const Session& session, int pid, const std::string& name) {
+  run_script(session,
+             "[...document.querySelectorAll('h2')].find((h) => h.textContent === 'DESKTOP')"
+             "?.scrollIntoView({block: 'center'});");
+  std::this_thread::sleep_for(300ms);  // the frame after the scroll
+  return save_window_of_process(pid, fs::path(VELDRIN_SCREENSHOTS) / name);
+}
+
+TEST_F(DesktopLife, TheSettingsSayWhatTheCloseDoesAsATrayHostComesAndGoes) {
+  const std::string hides =
+      "Close to system tray\nClosing the window keeps Veldrin running. Use Quit from the tray "
+      "menu after downloads, updates, and the game have stopped.";
+  const std::string quits =
+      "Closing quits Veldrin\nNo system tray is available, so closing the window quits "
+      "Veldrin. While a download, an update, or the game is running, the window stays open "
+      "until it has stopped.";
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  Driver driver(launcher.inspector());
+  std::optional<Session> session;
+  ASSERT_TRUE(attach(driver, session));
+  ASSERT_EQ(sign_in(*session, "demo_player", "VeldrinDemo2026"), "");
+  ASSERT_TRUE(session->click(session->find_xpath(
+      "//nav[@aria-label='Main navigation']//button[normalize-space(.)='Settings']")));
+
+  // No tray host on this desktop, and none has come and gone: the page's question alone tells
+  // it that the close is the quit.
+  EXPECT_TRUE(close_row_reads(*session, quits, 10s)) << close_row_text(*session);
+  EXPECT_TRUE(save_close_row(*session, launcher.pid(), "settings-close-quits.png"));
+
+  // A tray host comes while the page is shown, and goes again.
+  TrayHost tray;
+  ASSERT_TRUE(tray.start());
+  EXPECT_TRUE(close_row_reads(*session, hides, 10s)) << close_row_text(*session);
+  EXPECT_TRUE(save_close_row(*session, launcher.pid(), "settings-close-hides.png"));
+  tray.stop();
+  EXPECT_TRUE(close_row_reads(*session, quits, 10s)) << close_row_text(*session);
 }
 
 using TerminalInterrupt = DemoReleaseTest;

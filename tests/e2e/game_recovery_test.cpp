@@ -1,8 +1,10 @@
 // The real launcher when an installation goes bad after the page installed it: a repair
 // through the page, then the game's executable removed and Verify, says "Repair required"
-// (never "Ready to play"); with the whole folder gone the repair is refused, and the fresh
-// install offered beside it puts the game into a new folder.
+// (never "Ready to play"); with the whole folder gone Verify offers a fresh install first,
+// which puts the game into a new folder. And a repair cancelled on a good installation
+// leaves it to be played.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,7 +15,9 @@
 
 #include "game_page.h"
 #include "launcher_page.h"
+#include "stalled_file_server.h"
 #include "webdriver_client.h"
+#include "x_desktop.h"
 
 namespace veldrin::e2e {
 namespace {
@@ -68,6 +72,13 @@ class GameRecovery : public DemoReleaseTest {
   std::optional<Session> session_;
 };
 
+// The installation made underneath the page, through its bridge.
+using GameRecoveryWithoutPage = DemoReleaseTest;
+
+constexpr const char* kHealthCheck =
+    "//div[@class='game-info-row'][.//div[@class='game-info-label' and .='Health check']]"
+    "//div[@class='game-info-value']";
+
 TEST_F(GameRecovery, VerifyAfterARepairFindsTheMissingExecutable) {
   const fs::path folder = fresh_folder("veldrin-game");
   ASSERT_FALSE(folder.empty());
@@ -92,7 +103,7 @@ TEST_F(GameRecovery, VerifyAfterARepairFindsTheMissingExecutable) {
   EXPECT_TRUE(save_window("game-broken-after-repair.png"));
 }
 
-TEST_F(GameRecovery, ARefusedRepairOffersAFreshInstallThatWorks) {
+TEST_F(GameRecovery, AMissingFolderOffersAFreshInstallThatWorks) {
   const fs::path gone = fresh_folder("veldrin-gone");
   const fs::path fresh = fresh_folder("veldrin-fresh");
   ASSERT_FALSE(gone.empty());
@@ -100,8 +111,7 @@ TEST_F(GameRecovery, ARefusedRepairOffersAFreshInstallThatWorks) {
   ASSERT_NO_FATAL_FAILURE(start_and_install(gone));
 
   // The page does not know yet that the folder is gone: Repair, beside Play and Verify, is
-  // refused, and so it is again once Verify has found the installation broken; the fresh
-  // install stays offered beside it.
+  // refused, and the fresh install is offered beside it.
   constexpr const char* kRefused =
       "Unable to start repair. No repairable Veldrin installation was found.";
   fs::remove_all(gone);
@@ -112,17 +122,19 @@ TEST_F(GameRecovery, ARefusedRepairOffersAFreshInstallThatWorks) {
       << session().page_text();
   EXPECT_TRUE(save_window("game-repair-refused-when-ready.png"));
 
+  // Verify finds the folder missing: the install is the first action, and no repair that is
+  // sure to fail is offered.
   ASSERT_TRUE(session().click(session().find_xpath(button("Verify"))));
-  ASSERT_NE(session().wait_for_xpath(button("Repair Veldrin"), seconds(15)), "")
-      << session().page_text();
-  ASSERT_TRUE(session().click(session().find_xpath(button("Repair Veldrin"))));
-  EXPECT_TRUE(wait_for_text(session(), "[role='alert']", kRefused, seconds(15)))
-      << session().page_text();
-  const std::string install =
-      session().wait_for_xpath(button("Choose location & install"), seconds(5));
+  const std::string install = session().wait_for_xpath(
+      button("Choose location & install") + "[contains(@class,'action-primary')]", seconds(15));
   ASSERT_NE(install, "") << session().page_text();
-  EXPECT_TRUE(wait_for_text(session(), ".game-state-label", "Repair required", seconds(5)));
-  EXPECT_TRUE(save_window("game-repair-refused.png"));
+  EXPECT_TRUE(wait_for_text(session(), ".game-state-label", "Installation missing", seconds(5)))
+      << session().page_text();
+  EXPECT_EQ(session().inner_text(session().find_css(".game-status-text")),
+            "The installation folder is missing. Choose a location to install Veldrin again.");
+  EXPECT_EQ(session().find_xpath(button("Repair Veldrin")), "");
+  EXPECT_EQ(session().find_xpath(button("Repair")), "");
+  EXPECT_TRUE(save_window("game-folder-missing.png"));
 
   ASSERT_TRUE(session().click(install));
   ASSERT_TRUE(choose_folder(fresh));
@@ -132,7 +144,71 @@ TEST_F(GameRecovery, ARefusedRepairOffersAFreshInstallThatWorks) {
   EXPECT_EQ(session().find_css("[role='alert']"), "");
   EXPECT_TRUE(fs::is_regular_file(fresh / release()["executable"].get<std::string>()));
   EXPECT_FALSE(fs::exists(gone));
-  EXPECT_TRUE(save_window("game-installed-after-refused-repair.png"));
+  EXPECT_TRUE(save_window("game-installed-after-missing-folder.png"));
+}
+
+TEST_F(GameRecoveryWithoutPage, ACancelledRepairLeavesTheGoodInstallationToPlay) {
+  StalledFileServer files;
+  ASSERT_NE(files.port(), 0) << "the stalled file server did not start";
+  const fs::path folder = fresh_folder("veldrin-game");
+  ASSERT_FALSE(folder.empty());
+
+  // The build published now is one whose download never ends, so a repair stays running until
+  // it is cancelled; the demo release is installed underneath, before the game page asks.
+  Json published = {{"game", files.release()}};
+  ASSERT_EQ(http_request("POST", api().origin() + "/__control/game", &published).status, 200);
+  Driver driver;
+  std::optional<Session> session;
+  ASSERT_TRUE(start_signed_in(driver, session, "demo_player", "VeldrinDemo2026"));
+  ASSERT_EQ(start_install(*session, folder.string(), release()), "started");
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  while (invoke(*session, "get_game_installation").find(R"("state":"READY")") ==
+         std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << invoke(*session, "get_game_installation");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  ASSERT_TRUE(session->click(session->find_xpath(kGameButton)));
+  ASSERT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(15)))
+      << session->page_text();
+  ASSERT_NE(session->wait_for_xpath(button("Repair") + "[not(@disabled)]", seconds(15)), "")
+      << session->page_text();
+  record_shown_states(*session);
+  ASSERT_TRUE(session->click(session->find_xpath(button("Repair"))));
+  // The download has begun its file when the first report without a text of its own came.
+  ASSERT_TRUE(
+      wait_for_text(*session, ".game-status-text", "Downloading the release archive…", seconds(15)))
+      << session->page_text();
+  // The running repair speaks for itself, not the health answer from before it.
+  EXPECT_EQ(session->inner_text(session->find_xpath(kHealthCheck)),
+            "Checked again when the repair ends");
+  EXPECT_TRUE(save_launcher_window(driver, *session, "game-repair-downloading.png"));
+  ASSERT_TRUE(session->click(session->find_xpath(button("Cancel"))));
+
+  // The installation is as it was, and the page gives it back: Play, Verify and Repair.
+  const std::string play =
+      session->wait_for_xpath(button("Play Veldrin") + "[not(@disabled)]", seconds(20));
+  ASSERT_NE(play, "") << recorded_shown_states(*session).dump() << "\n" << session->page_text();
+  EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(5)));
+  EXPECT_EQ(recorded_shown_states(*session),
+            Json::parse(R"(["DOWNLOADING", "CANCELLED", "READY"])"));
+  EXPECT_NE(session->find_xpath(button("Verify")), "");
+  EXPECT_NE(session->find_xpath(button("Repair")), "");
+  EXPECT_EQ(session->find_xpath(button("Choose location & install")), "");
+  EXPECT_EQ(session->inner_text(session->find_xpath(kInstallLocation)), folder.string());
+  EXPECT_TRUE(fs::is_regular_file(folder / release()["executable"].get<std::string>()));
+  EXPECT_TRUE(save_launcher_window(driver, *session, "game-repair-cancelled.png"));
+
+  // And it plays.
+  ASSERT_TRUE(session->click(play));
+  EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Veldrin is running", seconds(20)))
+      << session->page_text();
+  TopWindow game = wait_for_window_titled("Veldrin", seconds(20));
+  ASSERT_NE(game.id, 0u) << "no game window";
+  EXPECT_EQ(kill(game.pid, SIGTERM), 0);
+  EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(20)));
+  session->end();
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ def dispatcher_seeds(folder, network):
         "get_game_installation": call("get_game_installation"),
         "check_launcher_update": call("check_launcher_update"),
         "desktop_start_dragging": call("desktop_start_dragging"),
+        "desktop_tray_available": call("desktop_tray_available"),
         "desktop_toggle_maximize": call("desktop_toggle_maximize"),
         "install_launcher_update": call("install_launcher_update"),
         "validate_game_installation": call("validate_game_installation"),

@@ -38,6 +38,9 @@ class QueriesTest : public ::testing::Test {
 
 const std::string kRepairRequired =
     R"({"state":"REPAIR_REQUIRED","message":"The installation is incomplete, missing its executable, or uses an unsafe path. Repair will replace it from the verified release archive.","installedVersion":null})";
+// Only a new install can help: a repair works on the recorded folder.
+const std::string kFolderMissing =
+    R"({"state":"FOLDER_MISSING","message":"The installation folder is missing. Choose a location to install Veldrin again.","installedVersion":null})";
 
 TEST_F(QueriesTest, NoRecord) {
   EXPECT_EQ(
@@ -67,14 +70,21 @@ TEST_F(QueriesTest, BrokenStatesKeepTheRecordAndMeasureTheVolume) {
   struct Case {
     const char* label;
     std::function<void()> arrange;
+    const std::string& health = kRepairRequired;
   } cases[] = {
       {"executable missing", [&] { fs::remove(game_ / "bin/veldrin"); }},
-      {"folder missing", [&] { fs::remove_all(game_); }},
+      {"folder missing", [&] { fs::remove_all(game_); }, kFolderMissing},
       {"install path is a file",
        [&] {
          fs::remove_all(game_);
          write_bytes(game_, "x");
        }},
+      {"install path is a dangling link",
+       [&] {
+         fs::remove_all(game_);
+         fs::create_symlink(temp_ / "nowhere", game_);
+       },
+       kFolderMissing},
       {"executable leads out",
        [&] {
          fs::remove(game_ / "bin/veldrin");
@@ -94,7 +104,7 @@ TEST_F(QueriesTest, BrokenStatesKeepTheRecordAndMeasureTheVolume) {
     EXPECT_FALSE(info->executable_path) << c.label;
     EXPECT_TRUE(info->available_bytes) << c.label;
     EXPECT_EQ(kBrokenInstallationMessage, info->message) << c.label;
-    EXPECT_EQ(kRepairRequired, validation_text()) << c.label;
+    EXPECT_EQ(c.health, validation_text()) << c.label;
   }
 }
 
@@ -105,6 +115,7 @@ TEST_F(QueriesTest, EmptyOrRelativeInstallPathIsBroken) {
     ASSERT_TRUE(info) << install_path;
     EXPECT_EQ("BROKEN", info->state) << install_path;
     EXPECT_EQ(install_path, info->install_path);
+    EXPECT_EQ(kRepairRequired, validation_text()) << install_path;
   }
 }
 

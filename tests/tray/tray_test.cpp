@@ -294,6 +294,10 @@ TEST_F(Tray, MenuHasShowSeparatorQuitAndItsClicksAct) {
 
   // Quit while a download runs: refused, the window shown and the page told.
   app_.window.visible = false;
+  {
+    std::lock_guard lock(app_.mutex);
+    app_.events.clear();  // the registration's own
+  }
   host::managed_state<download::DownloadManager>(app_)->active = true;
   click(menu[2].id);
   ASSERT_TRUE(iterate_until([&] { return !app_.recorded_events().empty(); }));
@@ -307,17 +311,22 @@ TEST_F(Tray, MenuHasShowSeparatorQuitAndItsClicksAct) {
   EXPECT_EQ(app_.exit_status, 0);
 }
 
-TEST_F(Tray, RegistersWhenATrayHostAppearsLater) {
+TEST_F(Tray, RegistersWhenATrayHostAppearsLaterAndTellsThePageEachChange) {
+  using Events = std::vector<std::pair<std::string, std::string>>;
   ASSERT_TRUE(build_tray(app_, test_icon()));
   iterate_until([] { return false; }, 200);
   EXPECT_FALSE(tray_host_available());
+  EXPECT_EQ(app_.recorded_events(), Events{});  // no host has come or gone yet
 
   ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(iterate_until([&] { return !watcher_.services.empty(); }));
   ASSERT_TRUE(iterate_until([] { return tray_host_available(); }));
+  EXPECT_EQ(app_.recorded_events(), (Events{{"launcher-tray-available", "true"}}));
 
   watcher_.stop();
   EXPECT_TRUE(iterate_until([] { return !tray_host_available(); }));
+  EXPECT_EQ(app_.recorded_events(),
+            (Events{{"launcher-tray-available", "true"}, {"launcher-tray-available", "false"}}));
 }
 
 TEST_F(Tray, AHiddenWindowIsShownMinimizedWhenTheTrayHostLeaves) {

@@ -180,20 +180,24 @@ class StatusNotifierItem final : public TrayItem {
     if (reply == nullptr) {
       // A cancelled call belongs to an item that no longer exists.
       if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        static_cast<StatusNotifierItem*>(data)->registered_ = false;
+        static_cast<StatusNotifierItem*>(data)->set_registered(false);
       }
       return;
     }
-    static_cast<StatusNotifierItem*>(data)->registered_ = true;
+    static_cast<StatusNotifierItem*>(data)->set_registered(true);
   }
 
   // Also called once at the start when no watcher is there; only a host that held the item
   // can be lost.
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
-    auto* self = static_cast<StatusNotifierItem*>(data);
-    const bool held = self->registered_;
-    self->registered_ = false;
-    if (held && self->spec_.on_host_lost) self->spec_.on_host_lost();
+    static_cast<StatusNotifierItem*>(data)->set_registered(false);
+  }
+
+  // Told only on a change, after host_present() gives the new answer.
+  void set_registered(bool registered) {
+    if (registered_ == registered) return;
+    registered_ = registered;
+    if (spec_.on_host_changed) spec_.on_host_changed(registered);
   }
 
   static void on_menu_activated(DbusmenuMenuitem*, guint, gpointer data) {

@@ -36,6 +36,7 @@ describe("outside the desktop launcher", () => {
       windowControls.closeToTray();
     }).not.toThrow();
     await expect(windowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
+    await expect(windowControls.watchTrayAvailable(() => undefined)).resolves.toBeUndefined();
     // No safe place for a refresh token in a plain browser: nothing is saved anywhere.
     const storage = createSecureSessionStorage(hostBridge);
     await expect(storage.read()).resolves.toBeNull();
@@ -113,6 +114,41 @@ describe("inside the desktop launcher", () => {
 
     installHost(async () => null, { listen: () => Promise.reject("Command plugin:event|listen not allowed by ACL") });
     await expect(windowControls.onQuitBlocked(() => undefined)).resolves.toBeUndefined();
+  });
+
+  it("follows the tray mode: subscribed before it asks, then the answer and each change", async () => {
+    const steps: string[] = [];
+    let deliver: HostEventHandler | undefined;
+    const host = installHost(
+      async (name) => {
+        steps.push(name);
+        return false;
+      },
+      {
+        listen: async (event, callback) => {
+          steps.push(event);
+          deliver = callback;
+          return 5;
+        },
+      },
+    );
+    const modes: boolean[] = [];
+    const stop = await windowControls.watchTrayAvailable((available) => modes.push(available));
+    expect(steps).toEqual(["launcher-tray-available", "desktop_tray_available"]);
+    deliver!({ event: "launcher-tray-available", id: 5, payload: true });
+    deliver!({ event: "launcher-tray-available", id: 5, payload: "true" });
+    deliver!({ event: "launcher-tray-available", id: 5, payload: false });
+    expect(modes).toEqual([false, true, false]);
+    expect(stop).toBeTypeOf("function");
+
+    // A refused question leaves the mode to the events.
+    host.mockImplementation(() => Promise.reject("The launcher window is unavailable."));
+    const later: boolean[] = [];
+    await expect(windowControls.watchTrayAvailable((available) => later.push(available))).resolves.toBeTypeOf(
+      "function",
+    );
+    deliver!({ event: "launcher-tray-available", id: 5, payload: true });
+    expect(later).toEqual([true]);
   });
 
   it("passes each event's payload to the callback and unlistens with the same id", async () => {

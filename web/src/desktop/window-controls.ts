@@ -10,6 +10,10 @@ export interface WindowControls {
   // Resolves with the unsubscribe operation, or with none outside the desktop launcher or
   // when the subscription is refused.
   onQuitBlocked(callback: (text: string) => void): Promise<Unlisten | undefined>;
+  // Calls back with whether closing the window hides it to the tray (true) or is the guarded
+  // quit (false, no tray host): first the launcher's answer, then each change as a tray host
+  // comes or goes. Resolves as onQuitBlocked; outside the desktop launcher it never calls back.
+  watchTrayAvailable(callback: (available: boolean) => void): Promise<Unlisten | undefined>;
 }
 
 export function createWindowControls(bridge: Bridge): WindowControls {
@@ -31,6 +35,22 @@ export function createWindowControls(bridge: Bridge): WindowControls {
       } catch {
         return undefined;
       }
+    },
+    watchTrayAvailable: async (callback) => {
+      if (!bridge.isDesktop()) return undefined;
+      const told = (value: unknown) => {
+        if (typeof value === "boolean") callback(value);
+      };
+      let unlisten: Unlisten;
+      try {
+        // Listening first: a change between the answer and the subscription is not lost.
+        unlisten = await bridge.listen<unknown>("launcher-tray-available", told);
+      } catch {
+        return undefined;
+      }
+      // Without an answer the caller keeps what it shows; the next change still comes.
+      await bridge.invoke("desktop_tray_available").then(told, () => undefined);
+      return unlisten;
     },
   };
 }

@@ -17,10 +17,12 @@ import {
 import { useServices } from "../app/services";
 import {
   actionCase,
-  formatSize,
+  folderMissing,
   healthText,
   isRunning,
+  locationText,
   percentage,
+  progressFigures,
   shownState,
   spaceText,
   stateLabel,
@@ -72,7 +74,8 @@ function Actions({ store }: { store: GameStore }) {
       loading: state.loading,
       launching: state.launching,
       validating: state.validating,
-      repairRequired: state.health?.state === "REPAIR_REQUIRED",
+      unhealthy: state.health !== null && state.health.state !== "HEALTHY",
+      folderMissing: folderMissing(state.health),
       noBuild: state.game === null,
       repairRefused: state.repairRefused,
     }),
@@ -92,7 +95,7 @@ function Actions({ store }: { store: GameStore }) {
       Choose location &amp; install
     </Button>
   );
-  switch (actionCase(view.shown, view.loading)) {
+  switch (actionCase(view.shown, view.loading, view.folderMissing)) {
     case "loading":
       return (
         <p class="game-note">
@@ -132,7 +135,7 @@ function Actions({ store }: { store: GameStore }) {
             wide
             icon={Play}
             busy={view.launching}
-            disabled={view.launching || view.repairRequired}
+            disabled={view.launching || view.unhealthy}
             onClick={state.launch}
           >
             {view.launching ? "Starting Veldrin…" : "Play Veldrin"}
@@ -182,16 +185,13 @@ function Status({ store }: { store: GameStore }) {
     (state) => {
       const shown = shownState(state.progress, state.installation);
       const progress = state.progress;
-      const showsBar = isRunning(shown) && progress !== null;
-      const downloading = showsBar && progress.state === "DOWNLOADING";
-      const percent = progress === null ? 0 : (percentage(progress.bytesDownloaded, progress.totalBytes) ?? 0);
+      const bar = isRunning(shown) && progress !== null ? progressFigures(progress) : null;
       return {
-        label: stateLabel(shown),
+        label: stateLabel(shown, state.health),
         text: statusText(state, shown),
-        showsBar,
-        line: downloading ? `${percent}% downloaded` : stateLabel(shown),
-        sizes: downloading ? `${formatSize(progress.bytesDownloaded)} / ${formatSize(progress.totalBytes)}` : null,
-        percent,
+        line: bar?.line ?? null,
+        sizes: bar?.sizes ?? null,
+        percent: progress === null ? 0 : (percentage(progress.bytesDownloaded, progress.totalBytes) ?? 0),
       };
     },
     shallowEqual,
@@ -201,11 +201,11 @@ function Status({ store }: { store: GameStore }) {
       <p class="eyebrow">Installation status</p>
       <h2 class="game-state-label">{view.label}</h2>
       <p class="game-status-text">{view.text}</p>
-      {view.showsBar && (
+      {view.line !== null && (
         <div class="game-progress">
           <div class="game-progress-line">
             <span>{view.line}</span>
-            {view.sizes !== null && <span>{view.sizes}</span>}
+            <span>{view.sizes}</span>
           </div>
           <div class="game-track">
             <div class="game-fill" style={{ width: `${view.percent}%` }} />
@@ -219,13 +219,16 @@ function Status({ store }: { store: GameStore }) {
 function Details({ store }: { store: GameStore }) {
   const view = useStore(
     store,
-    (state) => ({
-      build: state.game !== null ? `Build ${state.game.version}` : "Build information unavailable",
-      path: state.installation?.installPath ?? "Choose a folder when installing",
-      space: spaceText(state),
-      health: healthText(state),
-      error: state.error,
-    }),
+    (state) => {
+      const shown = shownState(state.progress, state.installation);
+      return {
+        build: state.game !== null ? `Build ${state.game.version}` : "Build information unavailable",
+        path: locationText(state, shown),
+        space: spaceText(state),
+        health: healthText(state, shown),
+        error: state.error,
+      };
+    },
     shallowEqual,
   );
   return (

@@ -1,6 +1,20 @@
 import { describe, expect, it } from "vitest";
-import { actionCase, formatSize, percentage, shownState, stateLabel, statusText, type GameView } from "./game-rules";
-import type { GameDownloadProgress, GameInstallationInfo } from "./game-types";
+import {
+  actionCase,
+  DOWNLOADING_TEXT,
+  formatSize,
+  healthText,
+  isRunning,
+  locationText,
+  PAUSED_TEXT,
+  percentage,
+  progressFigures,
+  shownState,
+  stateLabel,
+  statusText,
+  type GameView,
+} from "./game-rules";
+import type { GameDownloadProgress, GameInstallationInfo, GameInstallationValidation } from "./game-types";
 
 const installation = (state: string, message: string | null = null): GameInstallationInfo => ({
   state,
@@ -66,6 +80,180 @@ describe("the shown state", () => {
     );
     expect(statusText(view({ game }), "NOT_INSTALLED")).toBe("Latest available build: 1.4.2.");
     expect(statusText(view({}), "NOT_INSTALLED")).toBe("Configure the Veldrin API to retrieve the current game build.");
+  });
+});
+
+describe("the game card across an operation", () => {
+  const GB = 1_073_741_824;
+  const nothing: GameInstallationInfo = { ...installation("NOT_INSTALLED"), installPath: null, installedVersion: null };
+  const health = (state: GameInstallationValidation["state"], message: string): GameInstallationValidation => ({
+    state,
+    message,
+    installedVersion: null,
+  });
+  const recommended = health("REPAIR_REQUIRED", "The installation is incomplete… Repair will replace it.");
+  const healthy = health("HEALTHY", "The saved installation path and game executable are available.");
+  const gone = health("FOLDER_MISSING", "The installation folder is missing.");
+  const report = (
+    operation: "INSTALL" | "REPAIR",
+    state: string,
+    bytes: number,
+    message: string | null,
+  ): GameDownloadProgress => ({ ...progress(state, message), operation, bytesDownloaded: bytes, totalBytes: 2 * GB });
+
+  // What the card shows: headline, status text, the bar's line (none without a bar), the
+  // installation location and the health check.
+  it.each<[string, GameView, string, string, string | null, string, string]>([
+    [
+      "a first install, just started",
+      {
+        game: null,
+        installation: nothing,
+        health: null,
+        progress: report("INSTALL", "DOWNLOADING", 0, "Preparing secure download…"),
+        installTarget: "/games/new",
+      },
+      "Downloading",
+      "Preparing secure download…",
+      "0% downloaded · 0.0 GB / 2.0 GB",
+      "/games/new",
+      "Checked again when the installation ends",
+    ],
+    [
+      "a first install, between chunks",
+      {
+        game: null,
+        installation: nothing,
+        health: null,
+        progress: report("INSTALL", "DOWNLOADING", GB / 2, null),
+        installTarget: "/games/new",
+      },
+      "Downloading",
+      DOWNLOADING_TEXT,
+      "25% downloaded · 0.5 GB / 2.0 GB",
+      "/games/new",
+      "Checked again when the installation ends",
+    ],
+    [
+      "a repair of an installation that needed one, between chunks",
+      {
+        game: null,
+        installation: installation("BROKEN"),
+        health: recommended,
+        progress: report("REPAIR", "DOWNLOADING", GB, null),
+        installTarget: "/games/new",
+      },
+      "Downloading",
+      DOWNLOADING_TEXT,
+      "50% downloaded · 1.0 GB / 2.0 GB",
+      "/games/veldrin",
+      "Checked again when the repair ends",
+    ],
+    [
+      "a paused install keeps its figures",
+      {
+        game: null,
+        installation: nothing,
+        health: null,
+        progress: report("INSTALL", "PAUSED", GB, "Download paused."),
+        installTarget: "/games/new",
+      },
+      "Download paused",
+      PAUSED_TEXT,
+      "50% downloaded · 1.0 GB / 2.0 GB",
+      "/games/new",
+      "Checked again when the installation ends",
+    ],
+    [
+      "a repair verifying its archive",
+      {
+        game: null,
+        installation: installation("READY"),
+        health: healthy,
+        progress: report("REPAIR", "VERIFYING", 2 * GB, "Verifying SHA-256…"),
+      },
+      "Verifying archive",
+      "Verifying SHA-256…",
+      "100% downloaded · 2.0 GB / 2.0 GB",
+      "/games/veldrin",
+      "Checked again when the repair ends",
+    ],
+    [
+      "a new install into another folder while the record names the old one",
+      {
+        game: null,
+        installation: installation("BROKEN"),
+        health: gone,
+        progress: report("INSTALL", "INSTALLING", 2 * GB, "Safely extracting game files…"),
+        installTarget: "/games/fresh",
+      },
+      "Installing securely",
+      "Safely extracting game files…",
+      "100% downloaded · 2.0 GB / 2.0 GB",
+      "/games/fresh",
+      "Checked again when the installation ends",
+    ],
+    [
+      "a cancelled first install, its re-query answered",
+      {
+        game: null,
+        installation: nothing,
+        health: recommended,
+        progress: report("INSTALL", "CANCELLED", 0, "Installation cancelled."),
+        installTarget: "/games/new",
+      },
+      "Installation cancelled",
+      "Installation cancelled.",
+      null,
+      "Choose a folder when installing",
+      "Not checked",
+    ],
+    [
+      "a failed first install, its re-query answered",
+      {
+        game: null,
+        installation: nothing,
+        health: recommended,
+        progress: { ...report("INSTALL", "FAILED", 0, null), error: "The download failed." },
+        installTarget: "/games/new",
+      },
+      "Installation failed",
+      "Configure the Veldrin API to retrieve the current game build.",
+      null,
+      "Choose a folder when installing",
+      "Not checked",
+    ],
+    [
+      "an installation whose folder is gone",
+      { game: null, installation: installation("BROKEN"), health: gone, progress: null },
+      "Installation missing",
+      "The installation folder is missing.",
+      null,
+      "/games/veldrin",
+      "Installation folder missing",
+    ],
+    [
+      "a healthy installation after a repair",
+      {
+        game: null,
+        installation: installation("READY"),
+        health: healthy,
+        progress: report("REPAIR", "READY", 2 * GB, null),
+      },
+      "Ready to play",
+      "The saved installation path and game executable are available.",
+      null,
+      "/games/veldrin",
+      "Installation path and executable available",
+    ],
+  ])("%s", (_name, view, label, text, line, location, healthRow) => {
+    const shown = shownState(view.progress, view.installation);
+    expect(stateLabel(shown, view.health)).toBe(label);
+    expect(statusText(view, shown)).toBe(text);
+    const bar = isRunning(shown) && view.progress !== null ? progressFigures(view.progress) : null;
+    expect(bar === null ? null : `${bar.line} · ${bar.sizes}`).toBe(line);
+    expect(locationText(view, shown)).toBe(location);
+    expect(healthText(view, shown)).toBe(healthRow);
   });
 });
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import type { GameService } from "./game-service";
-import { shownState, stateLabel } from "./game-rules";
+import { actionCase, folderMissing, locationText, shownState } from "./game-rules";
 import { createGameStore, NO_BUILD, PROCESS_ENDED } from "./game-store";
 import type {
   GameDownloadProgress,
@@ -149,6 +149,8 @@ describe("installing", () => {
       message: "Preparing secure download…",
       totalBytes: build.size,
     });
+    // The chosen folder shows from the start, although the record still names the old one.
+    expect(locationText(h.store.getState(), "DOWNLOADING")).toBe("/games/new");
     h.store.setState({ error: "an old failure" });
     h.progress(payload("INSTALL", "DOWNLOADING", { bytesDownloaded: 10 }));
     expect(h.store.getState().error).toBeNull();
@@ -308,6 +310,12 @@ describe("a health answer after a finished operation", () => {
     installedVersion: null,
   };
   const healthy: GameInstallationValidation = { state: "HEALTHY", message: "All there.", installedVersion: "1.4.2" };
+  const gone: GameInstallationValidation = {
+    state: "FOLDER_MISSING",
+    message: "The installation folder is missing.",
+    installedVersion: null,
+  };
+  const answers = { HEALTHY: healthy, REPAIR_REQUIRED: broken, FOLDER_MISSING: gone };
   // The installation answer that goes with each health answer.
   const installationFor = (health: GameInstallationValidation) => installed(health === healthy ? "READY" : "BROKEN");
 
@@ -323,25 +331,46 @@ describe("a health answer after a finished operation", () => {
   }
 
   // Each row: the run's last payload, what its own re-query then finds, what a later Verify
-  // finds (none: no Verify), and the state the page shows.
+  // finds (none: no Verify), the state the page shows and the actions it offers.
   it.each([
-    ["INSTALL", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN"],
-    ["REPAIR", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN"],
-    ["REPAIR", "READY", "REPAIR_REQUIRED", null, "BROKEN"],
-    ["REPAIR", "READY", "HEALTHY", "HEALTHY", "READY"],
-    ["INSTALL", "FAILED", "REPAIR_REQUIRED", null, "FAILED"],
-    ["REPAIR", "CANCELLED", "REPAIR_REQUIRED", null, "CANCELLED"],
-  ] as const)("%s %s, re-query %s, Verify %s → %s", async (operation, final, requeried, verified, expected) => {
-    const answer = (state: "HEALTHY" | "REPAIR_REQUIRED") => (state === "HEALTHY" ? healthy : broken);
-    const { h, shown } = answering(healthy, answer(requeried), ...(verified === null ? [] : [answer(verified)]));
+    ["INSTALL", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN", "repair"],
+    ["REPAIR", "READY", "HEALTHY", "REPAIR_REQUIRED", "BROKEN", "repair"],
+    ["REPAIR", "READY", "REPAIR_REQUIRED", null, "BROKEN", "repair"],
+    ["REPAIR", "READY", "HEALTHY", "HEALTHY", "READY", "play"],
+    ["INSTALL", "READY", "HEALTHY", "FOLDER_MISSING", "BROKEN", "install"],
+    ["INSTALL", "FAILED", "REPAIR_REQUIRED", null, "FAILED", "install"],
+    ["REPAIR", "CANCELLED", "REPAIR_REQUIRED", null, "CANCELLED", "install"],
+    // A failed or cancelled run that left the installation ready and healthy gives it back.
+    ["REPAIR", "CANCELLED", "HEALTHY", null, "READY", "play"],
+    ["REPAIR", "FAILED", "HEALTHY", null, "READY", "play"],
+    ["INSTALL", "CANCELLED", "HEALTHY", null, "READY", "play"],
+  ] as const)(
+    "%s %s, re-query %s, Verify %s → %s",
+    async (operation, final, requeried, verified, expected, actions) => {
+      const { h, shown } = answering(healthy, answers[requeried], ...(verified === null ? [] : [answers[verified]]));
+      await h.store.getState().initialize();
+      h.progress(payload(operation, final, { message: `${operation} ${final}.` }));
+      await settle();
+      if (verified !== null) await h.store.getState().validate();
+      const state = h.store.getState();
+      expect(shown()).toBe(expected);
+      expect(actionCase(shown(), false, folderMissing(state.health))).toBe(actions);
+      if (expected !== final) expect(state.health).toBe(answers[verified ?? requeried]);
+    },
+  );
+
+  it("a failed or cancelled first install keeps offering the install", async () => {
+    const h = harness({
+      detectInstallation: async () => installed("NOT_INSTALLED"),
+      validateInstallation: async () => broken,
+    });
     await h.store.getState().initialize();
-    h.progress(payload(operation, final, { message: `${operation} ${final}.` }));
-    await settle();
-    if (verified !== null) await h.store.getState().validate();
-    expect(shown()).toBe(expected);
-    if (expected === "BROKEN") {
-      expect(stateLabel(shown())).toBe("Repair required");
-      expect(h.store.getState().health).toBe(broken);
+    for (const final of ["FAILED", "CANCELLED"]) {
+      h.progress(payload("INSTALL", final, { error: final === "FAILED" ? "The download failed." : null }));
+      await settle();
+      const state = h.store.getState();
+      expect(shownState(state.progress, state.installation)).toBe(final);
+      expect(actionCase(final, false, folderMissing(state.health))).toBe("install");
     }
   });
 

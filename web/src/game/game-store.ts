@@ -27,6 +27,9 @@ export interface GameState {
   initialized: boolean;
   // The last repair could not start; the page then also offers a fresh install.
   repairRefused: boolean;
+  // The folder chosen for the install that was started last; the page shows it while that
+  // install runs, before any record names it.
+  installTarget: string | null;
   initialize(): Promise<void>;
   chooseAndInstall(): Promise<void>;
   validate(): Promise<void>;
@@ -74,17 +77,24 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       return installation === null ? null : { ...installation, state };
     };
 
-    // A REPAIR_REQUIRED answer asked for after a READY payload arrived is newer than that
-    // payload: the kept payload no longer speaks for the installation, whose own state (BROKEN)
-    // shows from now on. The same answer asked for before the payload says nothing about it.
+    // Answers asked for after a final payload arrived are newer than that payload. When they
+    // contradict it, the kept payload no longer speaks for the installation, whose own state
+    // shows from now on: a READY payload whose installation is no longer healthy (BROKEN), or
+    // a failed or cancelled operation that left a ready and healthy installation behind (READY,
+    // to play, verify or repair again; a failure's sentence stays as the page's error). The same
+    // answers asked for before the payload say nothing about it.
     const answered = (
       asked: GameDownloadProgress | null,
       installation: GameInstallationInfo,
       health: GameInstallationValidation,
     ): Partial<GameState> => {
       const kept = read().progress;
+      if (kept === null || kept !== asked) return { installation, health };
+      const healthy = health.state === "HEALTHY";
       const superseded =
-        health.state === "REPAIR_REQUIRED" && kept !== null && kept === asked && kept.state === "READY";
+        kept.state === "READY"
+          ? !healthy
+          : (kept.state === "FAILED" || kept.state === "CANCELLED") && healthy && installation.state === "READY";
       return superseded ? { installation, health, progress: null } : { installation, health };
     };
 
@@ -168,6 +178,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       validating: false,
       initialized: false,
       repairRefused: false,
+      installTarget: null,
 
       initialize: async () => {
         if (read().initialized) return;
@@ -208,7 +219,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
         }
         if (path === null) return;
         tracker.gameInstallStarted(game.version);
-        update({ error: null, progress: preset("INSTALL", game) });
+        update({ error: null, progress: preset("INSTALL", game), installTarget: path });
         try {
           await service.install(path, game);
           update({ repairRefused: false });

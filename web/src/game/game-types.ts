@@ -20,7 +20,8 @@ export interface GameInstallationInfo {
 }
 
 export interface GameInstallationValidation {
-  state: "HEALTHY" | "REPAIR_REQUIRED";
+  // FOLDER_MISSING: the recorded folder is gone, so a repair cannot work; only an install can.
+  state: "HEALTHY" | "REPAIR_REQUIRED" | "FOLDER_MISSING";
   message: string | null;
   installedVersion: string | null;
 }

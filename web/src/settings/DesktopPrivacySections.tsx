@@ -31,8 +31,42 @@ export function SettingsRow(props: {
   );
 }
 
+// The close row follows what the window's close does now: with a tray host it hides the
+// window, without one it is the guarded quit.
+const CLOSE_TO_TRAY = {
+  title: "Close to system tray",
+  text: "Closing the window keeps Veldrin running. Use Quit from the tray menu after downloads, updates, and the game have stopped.",
+};
+const CLOSE_QUITS = {
+  title: "Closing quits Veldrin",
+  text: "No system tray is available, so closing the window quits Veldrin. While a download, an update, or the game is running, the window stays open until it has stopped.",
+};
+
+function useTrayAvailable(): boolean {
+  const { windowControls } = useServices();
+  const [available, setAvailable] = useState(true);
+  useEffect(() => {
+    let current = true;
+    let unlisten: (() => void) | undefined;
+    void windowControls
+      .watchTrayAvailable((value) => {
+        if (current) setAvailable(value);
+      })
+      .then((stop) => {
+        if (current) unlisten = stop;
+        else stop?.();
+      });
+    return () => {
+      current = false;
+      unlisten?.();
+    };
+  }, [windowControls]);
+  return available;
+}
+
 export function DesktopSection() {
   const { windowsNotifications } = useServices();
+  const close = useTrayAvailable() ? CLOSE_TO_TRAY : CLOSE_QUITS;
   const [enabled, setEnabled] = useState(() => windowsNotifications.isEnabled());
   const [status, setStatus] = useState<string | null>(null);
   const toggle = async () => {
@@ -49,11 +83,7 @@ export function DesktopSection() {
   return (
     <section class="glass settings-section">
       <h2 class="settings-heading">DESKTOP</h2>
-      <SettingsRow
-        icon={Monitor}
-        title="Close to system tray"
-        text="Closing the window keeps Veldrin running. Use Quit from the tray menu after downloads, updates, and the game have stopped."
-      />
+      <SettingsRow icon={Monitor} title={close.title} text={close.text} />
       <SettingsRow
         icon={Bell}
         title="Windows notifications"
