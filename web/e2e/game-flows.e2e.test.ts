@@ -72,6 +72,12 @@ describe("installing", () => {
       .toMatch(/33% downloaded\s+0\.5 GB \/ 1\.5 GB/);
     await page.getByRole("button", { name: "Pause" }).click();
     await emit(page, "game-download-progress", progress("INSTALL", "PAUSED", 0.5 * GIB));
+    // Paused is said once, by the headline; the figures stay.
+    await expect.poll(() => label(page)).toBe("Download paused");
+    const status = await page.locator(".game-status").innerText();
+    expect(status.split("Download paused").length - 1).toBe(1);
+    expect(await page.locator(".game-progress-line").innerText()).toMatch(/33% downloaded\s+0\.5 GB \/ 1\.5 GB/);
+    expect(await page.locator(".game-info-value").first().innerText()).toBe("/games/veldrin");
     await page.getByRole("button", { name: "Resume" }).click();
     await emit(page, "game-download-progress", progress("INSTALL", "VERIFYING", release.size));
     await page.getByText("Finishing secure installation…").waitFor();
