@@ -5,6 +5,7 @@ import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import { commandFailure } from "../desktop/command-failure";
 import { coalesce } from "../stores/coalesce";
 import { createPageStore, type PageStore } from "../stores/page-store";
+import type { Timers } from "../timers";
 import type { GameService } from "./game-service";
 import { FINAL_STATES } from "./game-rules";
 import type {
@@ -48,6 +49,7 @@ export interface GameStoreDeps {
   service: GameService;
   tracker: AnalyticsTracker;
   apiConfigured: boolean;
+  timers: Timers;
 }
 
 function preset(operation: "INSTALL" | "REPAIR", game: RemoteGameVersion): GameDownloadProgress {
@@ -63,7 +65,7 @@ function preset(operation: "INSTALL" | "REPAIR", game: RemoteGameVersion): GameD
   };
 }
 
-export function createGameStore({ service, tracker, apiConfigured }: GameStoreDeps): PageStore<GameState> {
+export function createGameStore({ service, tracker, apiConfigured, timers }: GameStoreDeps): PageStore<GameState> {
   let subscribed = false;
   let lastProgressKey: string | null = null;
 
@@ -112,6 +114,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       },
       PROGRESS_DRAW_MS,
       (payload) => FINAL_STATES.has(payload.state) || stateKey(payload) !== drawnKey,
+      timers,
     );
 
     // Every report counts for the events and the re-query; only the drawing is thinned.
