@@ -1,80 +1,61 @@
 // The administration records as the web API answers them, and the three forms with their
 // defaults, sent as the bodies of the create calls exactly as typed.
+import { each, isId, isNumber, isText, listOf, record, type Check, type Checked } from "../api/answer-shape";
 
-export interface AdminOverview {
-  online: number;
-  peakToday: number;
-  inGame: number;
-  inLauncher: number;
-  downloading: number;
-  away: number;
-  totalAccounts: number;
-  newUsersToday: number;
-  downloadsToday: number;
-  apiHealth: string;
-}
+// The five statistics, each checked on its own, and the content lists.
+const isOverview = record({
+  ...each(
+    [
+      "online",
+      "peakToday",
+      "inGame",
+      "inLauncher",
+      "downloading",
+      "away",
+      "totalAccounts",
+      "newUsersToday",
+      "downloadsToday",
+    ],
+    isNumber,
+  ),
+  apiHealth: isText,
+});
+// successRate is in percent.
+const isUsers = record(
+  each(["dau", "wau", "mau", "registrationsToday", "registrationsWeek", "registrationsMonth"], isNumber),
+);
+const isDownloads = record(each(["started", "completed", "failed", "successRate"], isNumber));
+const isShare = record({ version: isText, percentage: isNumber });
 
-export interface AdminUsers {
-  dau: number;
-  wau: number;
-  mau: number;
-  registrationsToday: number;
-  registrationsWeek: number;
-  registrationsMonth: number;
-}
-
-export interface AdminDownloads {
-  started: number;
-  completed: number;
-  failed: number;
-  successRate: number; // in percent
-}
-
-export interface AdminErrorCount {
-  error_code: string;
-  total: number;
-}
-
-export interface VersionShare {
-  version: string;
-  percentage: number;
-}
-
-export interface AdminVersions {
-  launcherVersions: VersionShare[];
-  gameVersions: VersionShare[];
-}
-
-export interface AdminDashboard {
-  overview: AdminOverview;
-  users: AdminUsers;
-  downloads: AdminDownloads;
-  errors: AdminErrorCount[];
-  versions: AdminVersions;
-}
+const statShapes = {
+  overview: isOverview,
+  users: isUsers,
+  downloads: isDownloads,
+  errors: listOf(record({ error_code: isText, total: isNumber })),
+  versions: record({ launcherVersions: listOf(isShare), gameVersions: listOf(isShare) }),
+};
+export type StatName = keyof typeof statShapes;
+export type AdminDashboard = { [Name in StatName]: Checked<(typeof statShapes)[Name]> };
+// Typed per name, so that the check of one statistic gives that statistic's type.
+export const STAT_SHAPES: { [Name in StatName]: Check<AdminDashboard[Name]> } = statShapes;
+export type AdminOverview = AdminDashboard["overview"];
+export type AdminUsers = AdminDashboard["users"];
+export type AdminDownloads = AdminDashboard["downloads"];
+export type AdminErrorCount = AdminDashboard["errors"][number];
+export type AdminVersions = AdminDashboard["versions"];
+export type VersionShare = AdminVersions["launcherVersions"][number];
 
 export type EntryId = number | string;
 
-export interface NewsEntry {
-  id: EntryId;
-  title: string;
-  slug: string;
-  category: string;
-  status: string;
-}
-
-export interface ReleaseEntry {
-  id: EntryId;
-  version: string;
-  download_url: string;
-  status: string;
-}
-
-export interface AdminContent {
-  news: NewsEntry[];
-  gameReleases: ReleaseEntry[];
-  launcherReleases: ReleaseEntry[];
-}
+const isRelease = record({ id: isId, version: isText, download_url: isText, status: isText });
+export const isContent = record({
+  news: listOf(record({ id: isId, title: isText, slug: isText, category: isText, status: isText })),
+  gameReleases: listOf(isRelease),
+  launcherReleases: listOf(isRelease),
+});
+export type AdminContent = Checked<typeof isContent>;
+export type NewsEntry = AdminContent["news"][number];
+export type ReleaseEntry = AdminContent["gameReleases"][number];
 
 // The kind word of each list in the publish paths, also the publish center's tab.
 export type ContentKind = "news" | "game" | "launcher";

@@ -1,19 +1,22 @@
 // The account endpoints of the web API. Bodies keep the web API's key order.
-import { answerAs, isText, orAbsent, record } from "./answer-shape";
+import { answerAs, isText, orAbsent, record, type Checked } from "./answer-shape";
 import { bearer, type WebApiClient } from "./web-api-client";
 
-export interface AccountUser {
-  id: string;
-  username: string;
-  displayName: string;
-  avatarUrl: string | null;
-  role: string;
-}
+const isAccountUser = record({
+  id: isText,
+  username: isText,
+  displayName: isText,
+  avatarUrl: orAbsent(isText),
+  role: isText,
+});
+export type AccountUser = Checked<typeof isAccountUser>;
 
-export interface AuthResult {
-  user: AccountUser;
-  session: { accessToken: string; refreshToken: string };
-}
+// A success without a usable account (a 204, or a name that is a number) is no sign-in.
+const isAuthResult = record({
+  user: isAccountUser,
+  session: record({ accessToken: isText, refreshToken: isText }),
+});
+export type AuthResult = Checked<typeof isAuthResult>;
 
 export interface SignInForm {
   identifier: string;
@@ -48,21 +51,7 @@ export interface ClientIdentity {
   platform: string;
 }
 
-const isAccountUser = record({
-  id: isText,
-  username: isText,
-  displayName: isText,
-  avatarUrl: orAbsent(isText),
-  role: isText,
-});
-
-// A success without a usable account (a 204, or a name that is a number) is no sign-in.
-const isAuthResult = record({
-  user: isAccountUser,
-  session: record({ accessToken: isText, refreshToken: isText }),
-});
-
-const authResult = (data: unknown) => answerAs<AuthResult>(data, isAuthResult);
+const authResult = (data: unknown) => answerAs(data, isAuthResult);
 
 export function createAccountApi(client: WebApiClient, identity: ClientIdentity): AccountApi {
   const { launcherVersion, platform } = identity;
@@ -94,7 +83,7 @@ export function createAccountApi(client: WebApiClient, identity: ClientIdentity)
       authResult(await client.post("/api/auth/refresh", { refreshToken, launcherVersion, platform })),
     logout: (accessToken) => client.post("/api/auth/logout", { launcherVersion, platform }, bearer(accessToken)),
     updateProfile: async (accessToken, { displayName, avatarUrl }) =>
-      answerAs<{ user: AccountUser }>(
+      answerAs(
         await client.patch("/api/user/profile", { displayName, avatarUrl }, bearer(accessToken)),
         record({ user: isAccountUser }),
       ),

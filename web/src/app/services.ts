@@ -107,7 +107,7 @@ export function createServices({ apiBase, fetch, bridge, timers, storage, random
     admin: createAdminApi(api),
     windowsNotifications: createWindowsNotifications({ bridge, storage, notifications: browserNotifications }),
     news: createNewsApi(api),
-    game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured }),
+    game: createGameStore({ service: gameService, tracker, apiConfigured: api.configured, timers }),
     session,
     navigation,
     friends,

@@ -1,14 +1,15 @@
 // The page's side of the game commands and events, and the published build from the web
 // API. Outside the desktop launcher each operation takes its browser fallback.
-import { answerAs, isNumber, isText, orAbsent, record } from "../api/answer-shape";
+import { answerAs, orAbsent, record } from "../api/answer-shape";
 import type { WebApiClient } from "../api/web-api-client";
 import type { Bridge, Unlisten } from "../desktop/bridge";
-import type {
-  GameDownloadProgress,
-  GameInstallationInfo,
-  GameInstallationValidation,
-  GameProcessStatus,
-  RemoteGameVersion,
+import {
+  isRemoteGameVersion,
+  type GameDownloadProgress,
+  type GameInstallationInfo,
+  type GameInstallationValidation,
+  type GameProcessStatus,
+  type RemoteGameVersion,
 } from "./game-types";
 
 export const BROWSER_INSTALLATION_MESSAGE = "Native installation services are available in the desktop launcher.";
@@ -37,9 +38,7 @@ export interface GameService {
 // No published build is null; a published one must be whole before it reaches the launcher.
 const isVersionAnswer = orAbsent(
   record({
-    game: orAbsent(
-      record({ version: isText, downloadUrl: isText, size: isNumber, sha256: isText, executable: isText }),
-    ),
+    game: orAbsent(isRemoteGameVersion),
   }),
 );
 
@@ -54,9 +53,7 @@ export function createGameService(bridge: Bridge, api: WebApiClient): GameServic
   };
   return {
     isDesktop: desktop,
-    fetchLatest: async () =>
-      answerAs<{ game?: RemoteGameVersion | null } | undefined>(await api.get("/api/game/version"), isVersionAnswer)
-        ?.game ?? null,
+    fetchLatest: async () => answerAs(await api.get("/api/game/version"), isVersionAnswer)?.game ?? null,
     detectInstallation: async () =>
       desktop()
         ? bridge.invoke<GameInstallationInfo>("get_game_installation")

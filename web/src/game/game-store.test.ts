@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
+import { browserTimers } from "../timers";
 import type { GameService } from "./game-service";
 import { actionCase, folderMissing, locationText, shownState } from "./game-rules";
 import { createGameStore, NO_BUILD, PROCESS_ENDED } from "./game-store";
@@ -78,7 +79,7 @@ function harness(overrides: Partial<GameService> = {}, apiConfigured = true) {
     }),
     ...overrides,
   };
-  const store = createGameStore({ service, tracker: recordingTracker(events), apiConfigured });
+  const store = createGameStore({ service, tracker: recordingTracker(events), apiConfigured, timers: browserTimers });
   return {
     store,
     service,

@@ -5,6 +5,7 @@ import type { AnalyticsTracker } from "../analytics/analytics-tracker";
 import { commandFailure } from "../desktop/command-failure";
 import { coalesce } from "../stores/coalesce";
 import { createPageStore, type PageStore } from "../stores/page-store";
+import type { Timers } from "../timers";
 import type { GameService } from "./game-service";
 import { FINAL_STATES } from "./game-rules";
 import type {
@@ -51,6 +52,7 @@ export interface GameStoreDeps {
   service: GameService;
   tracker: AnalyticsTracker;
   apiConfigured: boolean;
+  timers: Timers;
 }
 
 function preset(operation: "INSTALL" | "REPAIR", game: RemoteGameVersion): GameDownloadProgress {
@@ -66,7 +68,7 @@ function preset(operation: "INSTALL" | "REPAIR", game: RemoteGameVersion): GameD
   };
 }
 
-export function createGameStore({ service, tracker, apiConfigured }: GameStoreDeps): PageStore<GameState> {
+export function createGameStore({ service, tracker, apiConfigured, timers }: GameStoreDeps): PageStore<GameState> {
   let subscribed = false;
   let lastProgressKey: string | null = null;
 
@@ -122,6 +124,7 @@ export function createGameStore({ service, tracker, apiConfigured }: GameStoreDe
       },
       PROGRESS_DRAW_MS,
       (payload) => FINAL_STATES.has(payload.state) || stateKey(payload) !== drawnKey,
+      timers,
     );
 
     // Every report counts for the events and the re-query; only the drawing is thinned.

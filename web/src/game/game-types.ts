@@ -1,11 +1,15 @@
-// The records the game commands and events carry, as the page reads them.
-export interface RemoteGameVersion {
-  version: string;
-  downloadUrl: string;
-  size: number;
-  sha256: string;
-  executable: string;
-}
+// The records the game commands and events carry, as the page reads them, and the published
+// build as the web API answers it.
+import { isNumber, isText, record, type Checked } from "../api/answer-shape";
+
+export const isRemoteGameVersion = record({
+  version: isText,
+  downloadUrl: isText,
+  size: isNumber,
+  sha256: isText,
+  executable: isText,
+});
+export type RemoteGameVersion = Checked<typeof isRemoteGameVersion>;
 
 export type InstallationState = "NOT_INSTALLED" | "READY" | "BROKEN" | "PLAYING" | (string & {});
 

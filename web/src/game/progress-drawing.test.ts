@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AnalyticsTracker } from "../analytics/analytics-tracker";
+import { browserTimers } from "../timers";
 import type { GameService } from "./game-service";
 import { createGameStore, PROGRESS_DRAW_MS } from "./game-store";
 import type { GameDownloadProgress } from "./game-types";
@@ -43,7 +44,7 @@ async function started() {
       (...args: unknown[]) =>
         tracked.push([String(name), ...args].join(" ")),
   });
-  const store = createGameStore({ service, tracker, apiConfigured: false });
+  const store = createGameStore({ service, tracker, apiConfigured: false, timers: browserTimers });
   await store.getState().initialize();
   const drawn: GameDownloadProgress[] = [];
   store.subscribe((state, before) => {

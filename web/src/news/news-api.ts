@@ -1,22 +1,11 @@
 // The web API's news list, checked for its shape where it enters the page.
-import { answerAs, isFlag, isId, isText, listOf, orAbsent, record } from "../api/answer-shape";
+import { answerAs, listOf, orAbsent, record } from "../api/answer-shape";
 import type { WebApiClient } from "../api/web-api-client";
-import type { NewsArticle } from "./news-types";
+import { isArticle, type NewsArticle } from "./news-types";
 
 export interface NewsApi {
   list(category?: string, limit?: number): Promise<NewsArticle[]>;
 }
-
-const isArticle = record({
-  id: isId,
-  category: isText,
-  title: isText,
-  shortDescription: isText,
-  content: isText,
-  imageUrl: orAbsent(isText),
-  featured: orAbsent(isFlag),
-  publishedAt: isText,
-});
 
 // No answer (204) or no list at all means no news; a list must hold articles.
 const isNewsAnswer = orAbsent(record({ articles: orAbsent(listOf(isArticle)) }));
@@ -26,7 +15,7 @@ export function createNewsApi(api: WebApiClient): NewsApi {
     list: async (category = "ALL", limit = 24) => {
       const query = `category=${encodeURIComponent(category)}&limit=${limit}`;
       const data = await api.get(`/api/news?${query}`);
-      return answerAs<{ articles?: NewsArticle[] | null } | undefined>(data, isNewsAnswer)?.articles ?? [];
+      return answerAs(data, isNewsAnswer)?.articles ?? [];
     },
   };
 }

@@ -1,14 +1,17 @@
 // News articles as the web API lists them, and how their categories and dates are shown.
-export interface NewsArticle {
-  id: number | string;
-  category: string;
-  title: string;
-  shortDescription: string;
-  content: string;
-  imageUrl?: string | null;
-  featured: boolean;
-  publishedAt: string;
-}
+import { isFlag, isId, isText, orAbsent, record, type Checked } from "../api/answer-shape";
+
+export const isArticle = record({
+  id: isId,
+  category: isText,
+  title: isText,
+  shortDescription: isText,
+  content: isText,
+  imageUrl: orAbsent(isText),
+  featured: orAbsent(isFlag),
+  publishedAt: isText,
+});
+export type NewsArticle = Checked<typeof isArticle>;
 
 export const NEWS_CATEGORIES = [
   { value: "ALL", label: "All" },

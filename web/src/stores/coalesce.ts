@@ -1,17 +1,24 @@
 // Passes values on at most once per interval, always the newest one; a value the caller marks
 // as urgent passes at once and drops whatever was waiting, so it is never overwritten by an
-// older one.
-export function coalesce<T>(apply: (value: T) => void, intervalMs: number, urgent: (value: T) => boolean) {
-  let last = Number.NEGATIVE_INFINITY;
+// older one. The interval is a quiet time started by each pass, kept by the store's own timers.
+import type { Timers } from "../timers";
+
+export function coalesce<T>(
+  apply: (value: T) => void,
+  intervalMs: number,
+  urgent: (value: T) => boolean,
+  timers: Timers,
+) {
   let waiting: { value: T } | null = null;
-  let timer: ReturnType<typeof setTimeout> | null = null;
+  let quiet: unknown = null;
 
   const pass = (value: T) => {
-    last = Date.now();
+    if (quiet !== null) timers.clearTimeout(quiet);
+    quiet = timers.setTimeout(quietEnds, intervalMs);
     apply(value);
   };
-  const flush = () => {
-    timer = null;
+  const quietEnds = () => {
+    quiet = null;
     if (waiting === null) return;
     const { value } = waiting;
     waiting = null;
@@ -19,19 +26,11 @@ export function coalesce<T>(apply: (value: T) => void, intervalMs: number, urgen
   };
 
   return (value: T) => {
-    if (urgent(value)) {
-      if (timer !== null) clearTimeout(timer);
-      timer = null;
+    if (urgent(value) || quiet === null) {
       waiting = null;
       pass(value);
       return;
     }
-    const due = last + intervalMs - Date.now();
-    if (due <= 0 && timer === null) {
-      pass(value);
-      return;
-    }
     waiting = { value };
-    timer ??= setTimeout(flush, Math.max(0, due));
   };
 }
