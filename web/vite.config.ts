@@ -1,5 +1,5 @@
 import { defineConfig } from "vitest/config";
-import { apiBaseFrom, apiBaseProblem } from "./src/api/api-base";
+import { apiBaseFrom, apiBaseProblem } from "./src/api/api-base.ts";
 
 // The native build passes these in; a plain `vite build` gets a development build.
 const version = (process.env.VELDRIN_VERSION ?? "").trim();

@@ -269,6 +269,26 @@ TEST_F(DesktopLife, WithoutATrayHostTheCloseDuringAPausedDownloadStaysAndThePage
                                      fs::path(VELDRIN_SCREENSHOTS) / "quit-refused-toast.png"));
 }
 
+// The frameless window's own close is on the sign-in screen too, before any shell: without a
+// tray host it is the guarded quit, so an idle launcher ends.
+TEST_F(DesktopLife, TheSignInScreensHeaderCloseEndsAnIdleLauncherWithoutATrayHost) {
+  OwnLauncher launcher;
+  ASSERT_NE(launcher.pid(), 0);
+  Driver driver(launcher.inspector());
+  std::optional<Session> session;
+  ASSERT_TRUE(attach(driver, session));
+  ASSERT_NE(session->wait_for_css(kIdentifierField, 60s), "")
+      << "no sign-in form; the page shows:\n"
+      << session->page_text();
+  const std::string close = session->find_css(
+      "header[data-drag-region] button[aria-label='Close window to system tray']");
+  ASSERT_NE(close, "") << "no window header on the sign-in screen";
+  EXPECT_TRUE(
+      save_window_of_process(launcher.pid(), fs::path(VELDRIN_SCREENSHOTS) / "sign-in-header.png"));
+  ASSERT_TRUE(session->click(close));
+  EXPECT_EQ(launcher.end(15s), "exit status 0");
+}
+
 TEST_F(DesktopLife, ATrayHostThatAppearsMakesTheCloseHideAndOneThatLeavesMakesItQuit) {
   OwnLauncher launcher;
   ASSERT_NE(launcher.pid(), 0);

@@ -315,6 +315,9 @@ describe("the administration route", () => {
     ["/admin", player.username, "Administrator access required"],
   ])("%s shows %s its view", async (path, account, heading) => {
     const page = await open({ path });
+    // A browser's page: no window header on its sign-in screen either.
+    await signInScreen(page).waitFor();
+    expect(await page.locator("header[data-drag-region]").count()).toBe(0);
     const { password } = DEMO_ACCOUNTS.find((known) => known.username === account)!;
     await signIn(page, account, password, false);
     await page.getByRole("heading", { name: heading, exact: true }).waitFor();

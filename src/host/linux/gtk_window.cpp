@@ -10,6 +10,26 @@ namespace {
 constexpr GdkRGBA kPageBackground{9 / 255.0, 9 / 255.0, 9 / 255.0, 1.0};
 constexpr const char* kWindowBackgroundStyle = "window { background-color: #090909; }";
 
+// A window hidden under the pointer gets no leave of it, and the webview takes no pointer
+// event while hidden: the page would keep its hover (the close button's red) on the next show
+// until the pointer moves over the page again. Once shown, the webview is told the pointer is
+// off the page; the next real move puts the hover back where the pointer is.
+void move_pointer_off(GtkWidget* web_view) {
+  GdkWindow* surface = gtk_widget_get_window(web_view);
+  if (surface == nullptr) return;
+  GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+  motion->motion.window = GDK_WINDOW(g_object_ref(surface));
+  motion->motion.send_event = TRUE;
+  motion->motion.time = GDK_CURRENT_TIME;
+  motion->motion.x = -1;
+  motion->motion.y = -1;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(web_view));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer != nullptr) gdk_event_set_device(motion, pointer);
+  gtk_widget_event(web_view, motion);
+  gdk_event_free(motion);  // also drops the reference on the surface
+}
+
 }  // namespace
 
 void use_page_background(GtkWindow* window, WebKitWebView* web_view) {
@@ -45,7 +65,9 @@ gboolean GtkMainWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer 
 // Only maps the window: a window minimized while hidden then appears minimized. Raising and
 // focusing is set_focus's part.
 bool GtkMainWindow::show() {
+  const bool hidden = !gtk_widget_get_visible(GTK_WIDGET(window_));
   gtk_widget_show(GTK_WIDGET(window_));
+  if (hidden) move_pointer_off(GTK_WIDGET(web_view_));
   return true;
 }
 

@@ -1,4 +1,5 @@
-import { SessionGate } from "../session/SessionGate";
+import { isAdminRoute, SessionGate } from "../session/SessionGate";
+import { WithWindowHeader } from "../shell/WindowHeader";
 import { StartupScreen } from "../startup/StartupScreen";
 import { useStore } from "../stores/use-store";
 import { useServices } from "./services";
@@ -9,5 +10,13 @@ import { useServices } from "./services";
 export function Root() {
   const { startup } = useServices();
   const phase = useStore(startup, (state) => state.phase);
-  return phase === "startup" ? <StartupScreen /> : <SessionGate />;
+  if (phase !== "startup") return <SessionGate />;
+  // The administration route is a browser's page, without the window's title bar.
+  return isAdminRoute(globalThis.location.pathname) ? (
+    <StartupScreen />
+  ) : (
+    <WithWindowHeader>
+      <StartupScreen />
+    </WithWindowHeader>
+  );
 }

@@ -3,6 +3,7 @@ import { LoaderCircle } from "lucide-preact";
 import { AdminGate } from "../pages/AdminGate";
 import { LauncherShell } from "../shell/LauncherShell";
 import { ViewBoundary } from "../shell/ViewBoundary";
+import { WithWindowHeader } from "../shell/WindowHeader";
 import { useStore } from "../stores/use-store";
 import { useServices } from "../app/services";
 import { AuthScreen } from "./AuthScreen";
@@ -19,17 +20,22 @@ export function SessionGate() {
     void session.getState().initialize();
   }, [session]);
 
-  if (status === "booting" || status === "restoring") {
-    return (
-      <div class="restoring-screen">
-        <LoaderCircle size={18} class="spin" aria-hidden="true" />
-        <span>Restoring secure session…</span>
-      </div>
-    );
-  }
-  if (status !== "authenticated") return <AuthScreen unavailable={status === "unavailable"} />;
   // Read at every draw; nothing listens for changes of the path.
-  return isAdminRoute(globalThis.location.pathname) ? (
+  const admin = isAdminRoute(globalThis.location.pathname);
+  if (status !== "authenticated") {
+    const screen =
+      status === "booting" || status === "restoring" ? (
+        <div class="restoring-screen">
+          <LoaderCircle size={18} class="spin" aria-hidden="true" />
+          <span>Restoring secure session…</span>
+        </div>
+      ) : (
+        <AuthScreen unavailable={status === "unavailable"} />
+      );
+    // The administration route is a browser's page, without the window's title bar.
+    return admin ? screen : <WithWindowHeader>{screen}</WithWindowHeader>;
+  }
+  return admin ? (
     <ViewBoundary offerSignOut>
       <AdminGate />
     </ViewBoundary>

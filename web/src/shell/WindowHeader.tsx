@@ -1,4 +1,5 @@
-import type { TargetedMouseEvent } from "preact";
+import "./shell.css";
+import type { ComponentChildren, TargetedMouseEvent } from "preact";
 import { Minus, Square, X } from "lucide-preact";
 import { useServices } from "../app/services";
 import type { WindowControls } from "../desktop/window-controls";
@@ -53,5 +54,17 @@ export function WindowHeader() {
         ))}
       </div>
     </header>
+  );
+}
+
+// The screens before the shell (the start-up checklist, the session restore, sign-in) fill
+// the frameless window as well, so they carry the same title bar: without it the window could
+// not be moved, minimized, restored or closed from the page until the shell appears.
+export function WithWindowHeader({ children }: { children: ComponentChildren }) {
+  return (
+    <div class="framed-screen">
+      <WindowHeader />
+      <div class="framed-body">{children}</div>
+    </div>
   );
 }
