@@ -1,8 +1,9 @@
 #pragma once
-// libcurl, the one library the launcher opens at its first use rather than at start: with
-// the dozen libraries it pulls in (TLS, directory and SSH among them) it is nearly all of
-// what a launcher that is only looked at would otherwise map, and only the HTTPS client
-// needs it. Private to that client.
+// libcurl, the one library the launcher opens at its first use rather than at start, private
+// to the HTTPS client. It and the twelve libraries it pulls in (TLS, directory, SSH, RTMP)
+// were measured as 95-99 % of the 1.7 MiB resident and 0.4 MiB anonymous memory that opening
+// the download, archive, digest and signature libraries late saved at idle; the other four
+// are linked.
 //
 // Each function is named once, in VELDRIN_CURL_FUNCTIONS below: that list makes the table's
 // members, each typed from the library's own declaration, and their lookups by those names.
