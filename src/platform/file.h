@@ -13,9 +13,9 @@
 //
 // On Windows the owner, opening for reading, open_parent_folder, create_file_at,
 // remove_file_at, rename_replace_at, the reads but read_exactly_at and reading_stream, the
-// writes, the size and the flushes are there today; every other call refuses (no Windows component
-// uses them yet). There a name below a folder holds no backslash or colon either, and a folder
-// stays where it is while open.
+// writes, the size and the flushes are there today; every other call refuses (no Windows
+// component uses them yet). There a name below a folder holds no backslash or colon either,
+// and a folder stays where it is while open.
 
 #include <cstddef>
 #include <cstdint>
