@@ -45,6 +45,8 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game,
                      const DownloadDependencies& dependencies) {
+  // A missing network library is told as such before anything is made or removed.
+  if (Status ready = platform::https_client_ready(); !ready) return ready;
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
   Result<std::filesystem::path> folder = filesystem::validate_install_location(install_path);
   if (!folder) return fail(folder.error());
@@ -67,6 +69,7 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                     const installation::RemoteGameVersion& game,
                     const DownloadDependencies& dependencies) {
+  if (Status ready = platform::https_client_ready(); !ready) return ready;
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
   Result<std::filesystem::path> folder =
       installation::find_repairable_installation(dependencies.data_folder);

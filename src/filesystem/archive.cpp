@@ -1,5 +1,7 @@
 #include "filesystem/archive.h"
 
+#include <zip.h>
+
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -12,7 +14,6 @@
 #include "filesystem/paths.h"
 #include "filesystem/zip_raw_names.h"
 #include "platform/file.h"
-#include "platform/zip_library.h"
 
 namespace veldrin::filesystem {
 
@@ -22,10 +23,10 @@ using platform::FileDescriptor;
 namespace {
 
 struct ArchiveDiscard {
-  void operator()(zip_t* archive) const { platform::zip_library()->discard(archive); }
+  void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 struct EntryClose {
-  void operator()(zip_file_t* entry) const { platform::zip_library()->fclose(entry); }
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
 using Entry = std::unique_ptr<zip_file_t, EntryClose>;
@@ -42,10 +43,9 @@ struct CheckedEntry {
 Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDirectoryEntry& raw,
                                  int archive_fd, const fs::path& destination, std::uint64_t budget,
                                  std::uint64_t& total) {
-  const platform::ZipLibrary& zip_lib = *platform::zip_library();  // the archive is open
   zip_stat_t info;
-  zip_lib.stat_init(&info);
-  if (zip_lib.stat_index(archive, index, ZIP_FL_ENC_STRICT, &info) != 0) {
+  zip_stat_init(&info);
+  if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &info) != 0) {
     return fail(kArchiveUnreadable);
   }
   constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
@@ -55,7 +55,7 @@ Result<CheckedEntry> check_entry(zip_t* archive, zip_uint64_t index, const RawDi
     return fail(kArchiveUnreadable);
   }
   // The reader's own opening checks the local header; the data is then read directly.
-  if (!Entry(zip_lib.fopen_index(archive, index, 0))) return fail(kArchiveUnreadable);
+  if (!Entry(zip_fopen_index(archive, index, 0))) return fail(kArchiveUnreadable);
   std::optional<std::uint64_t> data_offset = entry_data_offset(archive_fd, raw.local_header_offset);
   if (!data_offset) return fail(kArchiveUnreadable);
 
@@ -195,9 +195,6 @@ std::optional<std::string> zip_entry_safe_name(std::string_view name) {
 
 Status extract_archive(const fs::path& archive_path, const fs::path& destination,
                        std::uint64_t budget, const ExtractionOptions& options) {
-  const platform::ZipLibrary* zip_library = platform::zip_library();
-  if (zip_library == nullptr) return fail(kArchiveNotOpened);
-  const platform::ZipLibrary& zip_lib = *zip_library;
   std::optional<FileDescriptor> opened = platform::open_for_reading(archive_path);
   if (!opened) return fail(kArchiveNotOpened);
   FileDescriptor file = std::move(*opened);
@@ -207,26 +204,25 @@ Status extract_archive(const fs::path& archive_path, const fs::path& destination
   const int archive_fd = file.get();
   // The reader reads through our own descriptor (zip_fdopen would dup it without
   // O_CLOEXEC); from here on the stream owns it.
-  FILE* stream = ::fdopen(file.get(), "rb");
+  std::FILE* stream = platform::reading_stream(file);
   if (stream == nullptr) return fail(kArchiveNotOpened);
-  file.release();
   zip_error_t source_error;
-  zip_lib.error_init(&source_error);
-  zip_source_t* source = zip_lib.source_filep_create(stream, 0, -1, &source_error);
-  zip_lib.error_fini(&source_error);
+  zip_error_init(&source_error);
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &source_error);
+  zip_error_fini(&source_error);
   if (source == nullptr) {
     std::fclose(stream);
     return fail(kArchiveNotOpened);
   }
   zip_error_t open_error;
-  zip_lib.error_init(&open_error);
-  Archive archive(zip_lib.open_from_source(source, ZIP_RDONLY, &open_error));
-  zip_lib.error_fini(&open_error);
+  zip_error_init(&open_error);
+  Archive archive(zip_open_from_source(source, ZIP_RDONLY, &open_error));
+  zip_error_fini(&open_error);
   if (!archive) {
-    zip_lib.source_free(source);
+    zip_source_free(source);
     return fail(kArchiveNotZip);
   }
-  zip_int64_t count = zip_lib.get_num_entries(archive.get(), 0);
+  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   // Both readings of the directory must agree, or the names cannot be vouched for.
   if (count < 0 || !raw || raw->size() != static_cast<std::uint64_t>(count)) {
     return fail(kArchiveNotZip);

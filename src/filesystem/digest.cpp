@@ -1,9 +1,10 @@
 #include "filesystem/digest.h"
 
+#include <openssl/evp.h>
+
 #include <memory>
 #include <vector>
 
-#include "platform/digest_library.h"
 #include "platform/file.h"
 
 namespace veldrin::filesystem {
@@ -12,26 +13,22 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 65536;
 
-// Only a context the library made is ever freed, so the library is there.
 struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { platform::digest_library()->context_free(context); }
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
 }  // namespace
 
 struct Sha256::State {
-  const platform::DigestLibrary* library = platform::digest_library();
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context{library ? library->context_new()
-                                                                 : nullptr};
-  bool ok = context && library->init(context.get(), library->sha256(), nullptr) == 1;
+  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context{EVP_MD_CTX_new()};
+  bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {}
 Sha256::~Sha256() = default;
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
-  if (state_->ok &&
-      state_->library->update(state_->context.get(), bytes.data(), bytes.size()) != 1) {
+  if (state_->ok && EVP_DigestUpdate(state_->context.get(), bytes.data(), bytes.size()) != 1) {
     state_->ok = false;
   }
 }
@@ -39,7 +36,7 @@ void Sha256::update(std::span<const std::uint8_t> bytes) {
 std::optional<std::string> Sha256::finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  bool finished = state_->ok && state_->library->final(state_->context.get(), digest, &length) == 1;
+  bool finished = state_->ok && EVP_DigestFinal_ex(state_->context.get(), digest, &length) == 1;
   state_->ok = false;
   if (!finished) return std::nullopt;
   static constexpr char kDigits[] = "0123456789abcdef";

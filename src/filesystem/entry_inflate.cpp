@@ -1,11 +1,11 @@
 #include "filesystem/entry_inflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <span>
 
-#include "platform/deflate_library.h"
 #include "platform/file.h"
 
 namespace veldrin::filesystem {
@@ -37,16 +37,13 @@ char* EntryInflater::Buffer::reserve(std::size_t length) {
 }
 
 void EntryInflater::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const {
-  platform::deflate_library()->free_decompressor(decompressor);
+  libdeflate_free_decompressor(decompressor);
 }
 
 EntryInflater::EntryInflater(std::size_t whole_buffer_limit)
-    : whole_buffer_limit_(whole_buffer_limit),
-      deflate_(platform::deflate_library()),
-      decompressor_(deflate_ ? deflate_->alloc_decompressor() : nullptr) {}
+    : whole_buffer_limit_(whole_buffer_limit), decompressor_(libdeflate_alloc_decompressor()) {}
 
 bool EntryInflater::copy(int archive_fd, const EntryData& entry, const EntrySink& sink) {
-  if (deflate_ == nullptr) return false;  // nothing can be checked without it
   if (entry.recorded_size <= whole_buffer_limit_ && entry.compressed_size <= whole_buffer_limit_) {
     return copy_whole(archive_fd, entry, sink);
   }
@@ -64,8 +61,8 @@ bool EntryInflater::copy_whole(int archive_fd, const EntryData& entry, const Ent
     char* inflated = output_.reserve(recorded_size);
     // With no room beyond the recorded size, a stream that would give more or fewer bytes
     // fails here instead of being trusted.
-    if (deflate_->deflate_decompress(decompressor_.get(), compressed, compressed_size, inflated,
-                                     recorded_size, nullptr) != LIBDEFLATE_SUCCESS) {
+    if (libdeflate_deflate_decompress(decompressor_.get(), compressed, compressed_size, inflated,
+                                      recorded_size, nullptr) != LIBDEFLATE_SUCCESS) {
       return false;
     }
     content = inflated;
@@ -73,7 +70,7 @@ bool EntryInflater::copy_whole(int archive_fd, const EntryData& entry, const Ent
     return false;
   }
   if (!sink(content, recorded_size)) return false;
-  return deflate_->crc32(0, content, recorded_size) == entry.recorded_crc;
+  return libdeflate_crc32(0, content, recorded_size) == entry.recorded_crc;
 }
 
 bool EntryInflater::copy_streamed(int archive_fd, const EntryData& entry, const EntrySink& sink) {
@@ -85,7 +82,7 @@ bool EntryInflater::copy_streamed(int archive_fd, const EntryData& entry, const 
   std::uint32_t crc = 0;
   auto pass_on = [&](const char* bytes, std::size_t length) {
     if (length > entry.recorded_size - written) return false;
-    crc = deflate_->crc32(crc, bytes, length);
+    crc = libdeflate_crc32(crc, bytes, length);
     written += length;
     return sink(bytes, length);
   };

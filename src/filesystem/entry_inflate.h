@@ -11,9 +11,6 @@
 #include <memory>
 
 struct libdeflate_decompressor;
-namespace veldrin::platform {
-struct DeflateLibrary;
-}
 
 namespace veldrin::filesystem {
 
@@ -62,7 +59,6 @@ class EntryInflater {
   };
 
   std::size_t whole_buffer_limit_;
-  const platform::DeflateLibrary* deflate_;  // null when the library could not be opened
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor_;
   Buffer input_;
   Buffer output_;

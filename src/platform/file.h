@@ -12,12 +12,14 @@
 // A name below a folder is one component: a name holding a separator, "." or ".." is refused.
 //
 // On Windows the owner, opening for reading, open_parent_folder, create_file_at,
-// remove_file_at, rename_replace_at, the reads, the writes, the size and the flushes are there
-// today; every other call refuses (no Windows component uses them yet). There a name below a
-// folder holds no backslash or colon either, and a folder stays where it is while open.
+// remove_file_at, rename_replace_at, the reads but read_exactly_at and reading_stream, the
+// writes, the size and the flushes are there today; every other call refuses (no Windows
+// component uses them yet). There a name below a folder holds no backslash or colon either,
+// and a folder stays where it is while open.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -134,6 +136,12 @@ inline std::optional<std::string> read_all(int file) {
 // Exactly buffer.size() bytes at offset; the descriptor's offset is unchanged. False on
 // failure or when the file ends first.
 bool read_exactly_at(int file, std::uint64_t offset, std::span<std::byte> buffer);
+
+// The open file as a C stream read in binary mode, for a library that reads only through one.
+// The stream owns the descriptor from then on (fclose closes both) and file is left empty.
+// Null on failure, with file unchanged. While the stream lives, its descriptor may still be
+// read at an offset (read_exactly_at), which leaves the stream's position alone.
+std::FILE* reading_stream(FileDescriptor& file);
 
 // The size of the open file. Nothing when it cannot be read.
 std::optional<std::uint64_t> file_size(int file);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/environment.h"
 
 namespace veldrin::platform {
@@ -95,6 +96,20 @@ struct HttpsOutcome {
 };
 
 HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks);
+
+// Whether requests can be made at all: the library the client is built on (libcurl, opened at
+// the first call of this or https_get, not at start) is there whole and set up. Fails with
+// "The launcher's network library (libcurl.so.4) is not installed or is too old." or "The
+// launcher's network library (libcurl.so.4) could not be started." (the build's soname in the
+// brackets); https_get then answers kUnavailable. Each task that makes requests asks this
+// before its first one and before any other work, so a missing library is told as what it is.
+// Any thread.
+Status https_client_ready();
+
+// Tests only: the client's library is looked up by this file name from now on (each name is
+// opened once and kept); empty puts the build's own back. A name no library has makes the
+// client behave as on a system without it. Set it while no request runs.
+void use_https_library_for_testing(std::string file_name);
 
 // The proxy a request uses and the hosts that bypass it; empty texts mean none. Read as:
 // for https, HTTPS_PROXY then https_proxy; for http, HTTP_PROXY then http_proxy, ignored while

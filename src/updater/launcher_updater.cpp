@@ -29,6 +29,8 @@ Result<CheckOutcome> check_with_limit(const UpdaterDependencies& dependencies,
   if (!settings) return fail(settings.error());
   Result<UpdateClient> client = configure_update_client(*settings, limit, dependencies);
   if (!client) return fail(client.error());
+  // Before the first request: a missing network library is told as such.
+  if (Status ready = platform::https_client_ready(); !ready) return fail(ready.error());
   Result<std::optional<OfferedUpdate>> offered = check_for_update(*client);
   if (!offered) return fail(kCheckFailedSentence);
   return CheckOutcome{std::move(*client), std::move(*offered)};

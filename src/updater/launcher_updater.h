@@ -52,8 +52,9 @@ Json to_json(const LauncherUpdateCheck& check);
 //
 // The check asks the endpoint and reports; it takes no lock, reads no flag and emits nothing.
 // Fails with "Launcher updates are not configured for this build.", "Launcher update
-// configuration is invalid.", "Launcher update service is unavailable." or "Unable to check
-// for launcher updates.". Without dependencies: default_updater_dependencies().
+// configuration is invalid.", "Launcher update service is unavailable.", a sentence of
+// https_client_ready (before any request) or "Unable to check for launcher updates.". Without
+// dependencies: default_updater_dependencies().
 Result<LauncherUpdateCheck> check_launcher_update();
 Result<LauncherUpdateCheck> check_launcher_update(const UpdaterDependencies& dependencies);
 

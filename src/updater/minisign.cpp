@@ -1,11 +1,12 @@
 #include "updater/minisign.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "common/utf8.h"
-#include "platform/sodium_library.h"
 
 namespace veldrin::updater {
 
@@ -48,13 +49,13 @@ void copy_bytes(const std::string& from, std::size_t offset, std::array<std::uin
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
-  const platform::SodiumLibrary* sodium = platform::sodium_library();
-  if (sodium == nullptr) return fail(kNotValid);
+  // Its random numbers and its faster code paths are chosen once; later calls only look.
+  if (sodium_init() < 0) return fail(kNotValid);
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
-  if (sodium->base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                         text.size(), nullptr, &length, nullptr,
-                         sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return fail(kNotValid);
   }
   out.resize(length);
@@ -99,8 +100,6 @@ Result<MinisignSignature> read_minisign_signature(std::string_view text) {
 
 Status verify_minisign(std::span<const std::uint8_t> file, std::string_view signature_text,
                        std::string_view public_key_text) {
-  const platform::SodiumLibrary* sodium = platform::sodium_library();
-  if (sodium == nullptr) return fail(kNotValid);
   Result<MinisignPublicKey> key = read_minisign_public_key(public_key_text);
   if (!key) return fail(key.error());
   Result<MinisignSignature> signature = read_minisign_signature(signature_text);
@@ -110,19 +109,19 @@ Status verify_minisign(std::span<const std::uint8_t> file, std::string_view sign
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::span<const std::uint8_t> signed_bytes = file;
   if (signature->prehashed) {
-    sodium->generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(), file.data(), file.size(), nullptr, 0);
     signed_bytes = digest;
   }
-  if (sodium->sign_verify_detached(signature->signature.data(), signed_bytes.data(),
-                                   signed_bytes.size(), key->key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature->signature.data(), signed_bytes.data(),
+                                  signed_bytes.size(), key->key.data()) != 0) {
     return fail(kNotValid);
   }
   std::vector<std::uint8_t> global_message(signature->signature.begin(),
                                            signature->signature.end());
   global_message.insert(global_message.end(), signature->trusted_comment.begin(),
                         signature->trusted_comment.end());
-  if (sodium->sign_verify_detached(signature->global_signature.data(), global_message.data(),
-                                   global_message.size(), key->key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature->global_signature.data(), global_message.data(),
+                                  global_message.size(), key->key.data()) != 0) {
     return fail(kNotValid);
   }
   return ok();

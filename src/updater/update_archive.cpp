@@ -1,12 +1,13 @@
 #include "updater/update_archive.h"
 
+#include <zip.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "filesystem/paths.h"
-#include "platform/zip_library.h"
 #include "updater/update_folder.h"
 
 namespace veldrin::updater {
@@ -16,10 +17,10 @@ namespace {
 constexpr const char* kNotExtracted = "The update archive could not be extracted.";
 
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { platform::zip_library()->discard(archive); }
+  void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 struct EntryCloser {
-  void operator()(zip_file_t* file) const { platform::zip_library()->fclose(file); }
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
 // The entry's components, or nothing when the name could leave the folder.
@@ -41,22 +42,19 @@ std::optional<std::vector<std::string>> safe_components(std::string_view name) {
 
 Status extract_update_archive(std::span<const std::uint8_t> archive,
                               const std::filesystem::path& folder) {
-  const platform::ZipLibrary* zip_library = platform::zip_library();
-  if (zip_library == nullptr) return fail(kNotExtracted);
-  const platform::ZipLibrary& zip_lib = *zip_library;
   zip_error_t error;
-  zip_lib.error_init(&error);
-  zip_source_t* source = zip_lib.source_buffer_create(archive.data(), archive.size(), 0, &error);
-  zip_lib.error_fini(&error);
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_error_fini(&error);
   if (source == nullptr) return fail(kNotExtracted);
-  std::unique_ptr<zip_t, ArchiveCloser> zip(zip_lib.open_from_source(source, ZIP_RDONLY, nullptr));
+  std::unique_ptr<zip_t, ArchiveCloser> zip(zip_open_from_source(source, ZIP_RDONLY, nullptr));
   if (!zip) {
-    zip_lib.source_free(source);
+    zip_source_free(source);
     return fail(kNotExtracted);
   }
-  zip_int64_t count = zip_lib.get_num_entries(zip.get(), 0);
+  zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t index = 0; index < count; ++index) {
-    const char* raw_name = zip_lib.get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+    const char* raw_name = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
     if (raw_name == nullptr) return fail(kNotExtracted);
     std::string_view name = raw_name;
     bool is_folder = !name.empty() && filesystem::is_path_separator(name.back());
@@ -71,12 +69,12 @@ Status extract_update_archive(std::span<const std::uint8_t> archive,
       }
     }
     if (is_folder) continue;
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_lib.fopen_index(zip.get(), index, 0));
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(zip.get(), index, 0));
     if (!entry) return fail(kNotExtracted);
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[64 * 1024];
     zip_int64_t got;
-    while ((got = zip_lib.fread(entry.get(), buffer, sizeof buffer)) > 0) {
+    while ((got = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) {
       bytes.insert(bytes.end(), buffer, buffer + got);
     }
     if (got < 0 || !write_new_file(target, bytes)) return fail(kNotExtracted);

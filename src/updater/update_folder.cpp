@@ -1,10 +1,11 @@
 #include "updater/update_folder.h"
 
+#include <sodium.h>
+
 #include <optional>
 #include <string>
 
 #include "platform/file.h"
-#include "platform/sodium_library.h"
 
 namespace veldrin::updater {
 
@@ -13,11 +14,11 @@ namespace {
 constexpr const char* kFolderNotCreated = "The update folder could not be created.";
 constexpr const char* kFileNotWritten = "The update file could not be written.";
 
-std::string random_suffix(const platform::SodiumLibrary& sodium) {
+std::string random_suffix() {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kAlphabet[sodium.randombytes_uniform(sizeof kAlphabet - 1)];
+  for (int i = 0; i < 6; ++i) suffix += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
   return suffix;
 }
 
@@ -25,10 +26,9 @@ std::string random_suffix(const platform::SodiumLibrary& sodium) {
 
 Result<std::filesystem::path> create_attempt_folder(const std::filesystem::path& root,
                                                     std::string_view prefix) {
-  const platform::SodiumLibrary* sodium = platform::sodium_library();
-  if (sodium == nullptr) return fail(kFolderNotCreated);
+  if (sodium_init() < 0) return fail(kFolderNotCreated);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path folder = root / (std::string(prefix) + random_suffix(*sodium));
+    std::filesystem::path folder = root / (std::string(prefix) + random_suffix());
     std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
     if (!parent) break;
     platform::FolderCreation made =

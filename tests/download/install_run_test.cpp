@@ -12,6 +12,7 @@
 #include "download_fixture.h"
 #include "filesystem/check_point.h"
 #include "installation/installation_record.h"
+#include "support/missing_network_library.h"
 
 namespace veldrin::download {
 namespace {
@@ -417,6 +418,31 @@ TEST_F(InstallRun, AdmitsOneRunAtATime) {
   EXPECT_EQ(refused.error(), kAnotherInstallationActive);
   ASSERT_TRUE(cancel_download(*manager));
   EXPECT_EQ(final_report()["state"], "CANCELLED");
+}
+
+// Without the network library an install and a repair are refused with the sentence that
+// names it before anything is made, removed or asked of the server.
+TEST_F(InstallRun, WithoutTheNetworkLibraryInstallAndRepairAreRefusedBeforeAnyWork) {
+  publish(game_entries());
+  ASSERT_TRUE(start_install(app, manager, game_folder.string(), release, dependencies));
+  ASSERT_EQ(final_report()["state"], "READY");
+  const std::size_t reports = app.reports().size();
+  const fs::path other = root.path() / "Other";
+  testing::MissingNetworkLibrary missing;
+  const std::pair<const char*, std::function<Status()>> starts[] = {
+      {"install",
+       [&] { return start_install(app, manager, other.string(), release, dependencies); }},
+      {"repair", [&] { return start_repair(app, manager, release, dependencies); }},
+  };
+  for (const auto& [name, start] : starts) {
+    Status refused = start();
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), missing.sentence) << name;
+  }
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(read_file(game_folder / "bin/game"), "#!/bin/sh\necho v1\n");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(app.reports().size(), reports);
 }
 
 TEST_F(InstallRun, FlagCommandsAndTheSpaceRuleOutsideARun) {

@@ -24,12 +24,10 @@ using std::chrono::seconds;
 
 using GameFlow = DemoReleaseTest;
 
-// Which of the libraries that only downloads, archives, digests and signatures need the
-// process has mapped, by the start of their file names.
+// Which of the libraries that only requests need (libcurl and the TLS libraries it pulls in)
+// the process has mapped, by the start of their file names.
 std::set<std::string> download_libraries_mapped(int pid) {
-  static const char* const kLibraries[] = {"libcurl.so",   "libssl.so", "libcrypto.so",
-                                           "libgnutls.so", "libzip.so", "libdeflate.so",
-                                           "libsodium.so"};
+  static const char* const kLibraries[] = {"libcurl.so", "libssl.so", "libgnutls.so"};
   std::set<std::string> mapped;
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);) {
@@ -73,11 +71,8 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   EXPECT_TRUE(wait_for_text(*session, ".game-state-label", "Ready to play", seconds(5)));
   EXPECT_EQ(session->inner_text(session->find_xpath(kInstallLocation)), folder.string());
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-ready.png"));
-  // The install opened what it used: the download, the digest and the extraction.
-  const std::set<std::string> installed_with = download_libraries_mapped(driver.launcher_pid());
-  for (const char* library : {"libcurl.so", "libcrypto.so", "libzip.so", "libdeflate.so"}) {
-    EXPECT_TRUE(installed_with.contains(library)) << library;
-  }
+  // The install opened the library its download used.
+  EXPECT_TRUE(download_libraries_mapped(driver.launcher_pid()).contains("libcurl.so"));
 
   // Play: the game's own window shows until the game is ended.
   ASSERT_TRUE(session->click(session->find_xpath(button("Play Veldrin"))));

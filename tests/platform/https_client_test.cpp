@@ -143,6 +143,32 @@ TEST(HttpsClient, TheSystemStoreTakesTheRequestsOwnAuthoritiesBesideIt) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// A library that is not there, or one that lacks the client's functions, is named in the
+// sentence, and no request leaves; the build's own library serves again afterwards.
+TEST(HttpsClient, AMissingOrIncompleteLibraryIsNamedAndNothingIsSent) {
+  testing::TlsServer server;
+  server.respond(simple_response(200, "manifest"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"libveldrin-absent-network.so.0",
+       "The launcher's network library (libveldrin-absent-network.so.0) is not installed or is "
+       "too old."},
+      {"libz.so.1", "The launcher's network library (libz.so.1) is not installed or is too old."},
+  };
+  for (const auto& [file_name, sentence] : cases) {
+    use_https_library_for_testing(file_name);
+    Status ready = https_client_ready();
+    Fetched fetched = fetch(request_to(server, "/update.json"));
+    use_https_library_for_testing("");
+    ASSERT_FALSE(ready) << file_name;
+    EXPECT_EQ(ready.error(), sentence);
+    EXPECT_EQ(fetched.outcome.end, HttpsEnd::kUnavailable) << file_name;
+    EXPECT_FALSE(fetched.outcome.head);
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(https_client_ready());
+  EXPECT_EQ(fetch(request_to(server, "/update.json")).outcome.end, HttpsEnd::kComplete);
+}
+
 TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
   testing::TlsServer server;
   const std::string big((kHttpsChunkBytes * 5) / 2, 'x');

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "support/missing_network_library.h"
 #include "support/read_file.h"
 #include "support/zip_writer.h"
 #include "update_server_fixture.h"
@@ -292,6 +293,20 @@ TEST_F(UpdateInstallTest, FailuresBeforeTheDownload) {
   d = dependencies();
   d.endpoint = "http://127.0.0.1/{{current_version}}";
   expect_failed(install(d), "Launcher update configuration is invalid.");
+}
+
+// Without the network library the check and the install answer the sentence that names it,
+// and the server is never asked.
+TEST_F(UpdateInstallTest, WithoutTheNetworkLibraryNeitherTheCheckNorTheInstallAsks) {
+  publish(kSetup);
+  veldrin::testing::MissingNetworkLibrary missing;
+  Result<LauncherUpdateCheck> checked = check_launcher_update(dependencies());
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error(), missing.sentence);
+  expect_failed(install(), missing.sentence);
+  EXPECT_EQ(states(), std::vector<std::string>{"FAILED"});
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(installer.launches.empty());
 }
 
 TEST_F(UpdateInstallTest, ASecondInstallIsRefusedWhileTheFirstIsHeld) {

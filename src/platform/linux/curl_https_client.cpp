@@ -1,7 +1,10 @@
 // https_get over libcurl's multi interface: our own loop waits on the socket in short steps,
 // so the chunk age and keep_going are looked at even while no data arrives.
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -20,21 +23,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPollStepMs = 20;
 
-// https_get has found the library before anything else here runs.
-const CurlLibrary& curl() { return *curl_library(); }
-
+// Each handle is freed through the table it was made with.
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
+  const CurlFunctions* curl;
+  void operator()(CURL* easy) const { curl->curl_easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
+  const CurlFunctions* curl;
+  void operator()(CURLM* multi) const { curl->curl_multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
+  const CurlFunctions* curl;
+  void operator()(curl_slist* list) const { curl->curl_slist_free_all(list); }
 };
 
 // One transfer's state, shared with curl's callbacks.
 struct Transfer {
+  explicit Transfer(const CurlFunctions& functions) : curl(functions) {}
+
+  const CurlFunctions& curl;
   CURL* easy = nullptr;
   HttpsCallbacks* callbacks = nullptr;
   const HttpsRequest* request = nullptr;
@@ -53,9 +60,9 @@ struct Transfer {
   bool deliver_head() {
     if (delivered_head) return true;
     HttpsHead head;
-    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
     curl_off_t length = -1;
-    if (curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (curl.curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0) {
       head.content_length = static_cast<std::uint64_t>(length);
     }
@@ -89,7 +96,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     transfer.head_complete = false;
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
-    curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.curl.curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     transfer.head_complete = status >= 200;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
@@ -135,61 +142,60 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
 // curl then fills from the system's files as well (Debian 12's curl does so after this
 // callback), so both are trusted. A PEM without a certificate fails.
 CURLcode add_own_authorities(CURL*, void* ssl_context, void* user) {
-  const TlsStoreLibrary& tls = *tls_store_library();  // found before the option was set
-  const std::string& pem = *static_cast<const std::string*>(user);
-  std::unique_ptr<BIO, decltype(tls.bio_free)> bio(
-      tls.bio_new_mem_buf(pem.data(), static_cast<int>(pem.size())), tls.bio_free);
+  const auto& transfer = *static_cast<const Transfer*>(user);
+  const std::string& pem = transfer.request->trust.pem;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
   if (!bio) return CURLE_OUT_OF_MEMORY;
-  auto* infos = reinterpret_cast<OPENSSL_STACK*>(
-      tls.pem_x509_info_read_bio(bio.get(), nullptr, nullptr, nullptr));
+  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
   if (infos == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  X509_STORE* store = tls.ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
+  X509_STORE* store = transfer.curl.SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
   int added = 0;
-  const int count = tls.sk_num(infos);
-  for (int i = 0; i < count; ++i) {
-    auto* info = static_cast<X509_INFO*>(tls.sk_value(infos, i));
-    if (info->x509 != nullptr && tls.x509_store_add_cert(store, info->x509) == 1) ++added;
-    tls.x509_info_free(info);
+  for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++added;
   }
-  tls.sk_free(infos);
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
   return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 // Sets every option of the request. False when curl refuses one (the client is unusable).
-bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Transfer& transfer,
+bool configure(const HttpsRequest& request, curl_slist* headers, Transfer& transfer,
                const ProxyChoice& proxy) {
   bool ok = true;
-  auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
-  set(curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
-  set(curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
-  set(curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-  set(curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L));
-  set(curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-  set(curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr));
-  set(curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
-  set(curl().easy_setopt(easy, CURLOPT_PROXY, proxy.proxy.c_str()));
-  set(curl().easy_setopt(easy, CURLOPT_NOPROXY, proxy.no_proxy.c_str()));
-  set(curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && transfer.curl.curl_easy_setopt(transfer.easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ACCEPT_ENCODING, nullptr);
+  set(CURLOPT_HTTPHEADER, headers);
+  set(CURLOPT_PROXY, proxy.proxy.c_str());
+  set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (request.follow_https_redirects) {
-    set(curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // This curl follows a redirect loop forever unless told otherwise.
-    set(curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxHttpsRedirects));
+    set(CURLOPT_MAXREDIRS, kMaxHttpsRedirects);
   } else {
-    set(curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+    set(CURLOPT_FOLLOWLOCATION, 0L);
   }
   switch (request.trust.kind) {
     case HttpsTrust::Kind::kSystemStore:  // the distribution's defaults
       if (!request.trust.pem.empty()) {
-        set(curl().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, add_own_authorities));
-        set(curl().easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &request.trust.pem));
+        set(CURLOPT_SSL_CTX_FUNCTION, add_own_authorities);
+        set(CURLOPT_SSL_CTX_DATA, &transfer);
       }
       break;
     case HttpsTrust::Kind::kBuiltInRoots:
     case HttpsTrust::Kind::kPem: {
       // Without clearing both, Debian's curl still reads its own bundle and folder.
-      set(curl().easy_setopt(easy, CURLOPT_CAINFO, nullptr));
-      set(curl().easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+      set(CURLOPT_CAINFO, nullptr);
+      set(CURLOPT_CAPATH, nullptr);
       curl_blob blob{};
       if (request.trust.kind == HttpsTrust::Kind::kBuiltInRoots) {
         blob.data = const_cast<unsigned char*>(kBuiltInRootsPem);
@@ -199,28 +205,25 @@ bool configure(CURL* easy, const HttpsRequest& request, curl_slist* headers, Tra
         blob.len = request.trust.pem.size();
       }
       blob.flags = CURL_BLOB_COPY;
-      set(curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob));
+      set(CURLOPT_CAINFO_BLOB, &blob);
       break;
     }
   }
-  set(curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.low_speed_time.count() > 0) {
-    set(curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
-                           static_cast<long>(request.low_speed_bytes)));
-    set(curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                           static_cast<long>(request.low_speed_time.count())));
+    set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed_bytes));
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed_time.count()));
   }
   if (request.max_body_bytes && *request.max_body_bytes <= INT64_MAX) {
-    set(curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                           static_cast<curl_off_t>(*request.max_body_bytes)));
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
   }
   // Fewer, larger reads than curl's 16 KiB default: a fast download measured faster so.
-  set(curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024));
-  set(curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line));
-  set(curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
-  set(curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data));
-  set(curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+  set(CURLOPT_BUFFERSIZE, 512L * 1024);
+  set(CURLOPT_HEADERFUNCTION, on_header_line);
+  set(CURLOPT_HEADERDATA, &transfer);
+  set(CURLOPT_WRITEFUNCTION, on_body_data);
+  set(CURLOPT_WRITEDATA, &transfer);
   return ok;
 }
 
@@ -259,26 +262,24 @@ ProxyChoice choose_proxy(std::string_view url, const EnvironmentReader& environm
 
 HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
   HttpsOutcome outcome;
-  const bool own_authorities =
-      request.trust.kind == HttpsTrust::Kind::kSystemStore && !request.trust.pem.empty();
-  if (curl_library() == nullptr || (own_authorities && tls_store_library() == nullptr)) {
-    return {HttpsEnd::kUnavailable, std::nullopt};
-  }
-  std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl().multi_init());
+  Result<const CurlFunctions*> functions = curl_functions();
+  if (!functions) return {HttpsEnd::kUnavailable, std::nullopt};
+  const CurlFunctions& curl = **functions;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.curl_easy_init(), {&curl});
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl.curl_multi_init(), {&curl});
   if (!easy || !multi) return {HttpsEnd::kUnavailable, std::nullopt};
 
   // Curl sends Host and "Accept: */*" itself; extra headers go after them.
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, {&curl});
   for (const HttpsHeader& header : request.extra_headers) {
     std::string line = header.name + ": " + header.value;
-    curl_slist* grown = curl().slist_append(headers.get(), line.c_str());
+    curl_slist* grown = curl.curl_slist_append(headers.get(), line.c_str());
     if (grown == nullptr) return {HttpsEnd::kUnavailable, std::nullopt};
     (void)headers.release();
     headers.reset(grown);
   }
 
-  Transfer transfer;
+  Transfer transfer(curl);
   transfer.easy = easy.get();
   transfer.callbacks = &callbacks;
   transfer.request = &request;
@@ -286,22 +287,22 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
   ProxyChoice proxy = choose_proxy(request.url, [&](std::string_view name) {
     return read_environment(request.environment, name);
   });
-  if (!configure(easy.get(), request, headers.get(), transfer, proxy)) {
+  if (!configure(request, headers.get(), transfer, proxy)) {
     return {HttpsEnd::kUnavailable, std::nullopt};
   }
-  if (curl().multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+  if (curl.curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
     return {HttpsEnd::kUnavailable, std::nullopt};
   }
 
   std::optional<CURLcode> result;
   int running = 1;
   while (!result) {
-    if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl.curl_multi_perform(multi.get(), &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* message = curl().multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl.curl_multi_info_read(multi.get(), &queued)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
     if (result) break;
@@ -321,9 +322,9 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
           kHttpsChunkAge - (Clock::now() - transfer.first_byte));
       wait_ms = static_cast<int>(std::clamp<long long>(left.count() + 1, 1, kPollStepMs));
     }
-    curl().multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
+    curl.curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
   }
-  curl().multi_remove_handle(multi.get(), easy.get());
+  curl.curl_multi_remove_handle(multi.get(), easy.get());
 
   if (result && *result == CURLE_OK && !transfer.own_end) {
     // Bytes buffered when the body ended are handed over, then the end.
@@ -332,7 +333,7 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
     // What arrived before a failure is still handed over; the failure follows. A redirect
     // that failed to be followed is no answer of its own.
     long status = 0;
-    curl().easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl.curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     bool redirect_pending =
         request.follow_https_redirects && status / 100 == 3 &&
         std::any_of(transfer.headers.begin(), transfer.headers.end(), [](const HttpsHeader& h) {

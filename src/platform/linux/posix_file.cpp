@@ -148,6 +148,12 @@ bool read_exactly_at(int file, std::uint64_t offset, std::span<std::byte> buffer
   return true;
 }
 
+std::FILE* reading_stream(FileDescriptor& file) {
+  std::FILE* stream = ::fdopen(file.get(), "rb");
+  if (stream != nullptr) (void)file.release();
+  return stream;
+}
+
 std::optional<std::uint64_t> file_size(int file) {
   struct stat info {};
   if (::fstat(file, &info) != 0 || info.st_size < 0) return std::nullopt;

@@ -142,6 +142,8 @@ std::optional<std::size_t> read_some(int file, std::span<std::byte> buffer) {
 
 bool read_exactly_at(int, std::uint64_t, std::span<std::byte>) { return false; }
 
+std::FILE* reading_stream(FileDescriptor&) { return nullptr; }
+
 std::optional<std::uint64_t> file_size(int file) {
   long long size = ::_filelengthi64(file);
   if (size < 0) return std::nullopt;
