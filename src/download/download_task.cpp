@@ -18,6 +18,8 @@
 #include "filesystem/paths.h"
 #include "installation/installation_record.h"
 #include "installation/move_marker.h"
+#include "installation/run_leftovers.h"
+#include "installation/run_lock.h"
 
 namespace veldrin::download {
 
@@ -45,6 +47,8 @@ class GameDownload {
   explicit GameDownload(DownloadRun& run) : run_(run) {}
 
   void run() {
+    // Before the first name: another launcher tells this one's names from an ended one's by it.
+    run_locked_ = installation::hold_run_lock(filesystem::temporary_names_folder(run_.folder));
     download_file_ = download_file_path(run_.folder);
     std::string start =
         std::string("Starting secure ") +
@@ -76,6 +80,8 @@ class GameDownload {
  private:
   Status run_inner() {
     const installation::RemoteGameVersion& release = run_.release;
+    if (!run_locked_) return fail(kDownloadNotSaved);
+    if (Status cleared = remove_leftovers(); !cleared) return cleared;
     // Hashed as it is written; nothing of the archive is read again before it matches.
     StreamedDigest streamed;
     if (Status fetched = download_archive(run_, download_file_, file_created_, streamed);
@@ -96,6 +102,18 @@ class GameDownload {
     report("INSTALLING", release.size, "Safely extracting game files\u2026");
     if (Status staged = stage_files(); !staged) return staged;
     return put_in_place();
+  }
+
+  // What ended launchers left beside the folder, and in it when their move into it was cut
+  // short; an install then needs the folder as empty as the start found it.
+  Status remove_leftovers() {
+    filesystem::reach_check_point(filesystem::CheckPoint::kRunStarted, run_.folder);
+    installation::remove_abandoned_names(run_.folder);
+    if (run_.operation != DownloadOperation::kInstall) return ok();
+    (void)installation::clear_interrupted_move(run_.folder);
+    // Where the folder holds the run's own names, it is not empty again.
+    if (filesystem::temporary_names_folder(run_.folder) == run_.folder) return ok();
+    return filesystem::prepare_install_folder(run_.folder);
   }
 
   // Extraction into a new staging folder, the archive's removal, the executable check and the
@@ -166,6 +184,7 @@ class GameDownload {
   DownloadRun& run_;
   fs::path download_file_;
   bool file_created_ = false;
+  bool run_locked_ = false;
   fs::path staging_;
 };
 

@@ -161,4 +161,17 @@ bool rename_no_replace_at(int from_folder, std::string_view from_name, int to_fo
 // sees the old file or the new one, never neither). False on failure; nothing changes then.
 bool rename_replace_at(int folder, std::string_view from_name, std::string_view to_name);
 
+// Advisory locks on an open file or folder. A lock belongs to that open (every process that
+// shares the descriptor holds it, another open of the same file does not, in this process
+// either), whichever process namespace the holders live in, and goes away with the last
+// descriptor of the open, so a process that ended, was killed or whose machine restarted
+// holds none. try_lock never waits: false when another open holds a conflicting lock, or
+// when the lock cannot be taken at all.
+enum class LockKind { kShared, kExclusive };
+bool try_lock(int file, LockKind kind);
+
+// Whether name below folder is still the open file (not removed, renamed away or replaced
+// since it was opened). A link of that name is not followed.
+bool still_named(int folder, std::string_view name, int file);
+
 }  // namespace veldrin::platform

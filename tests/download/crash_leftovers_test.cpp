@@ -15,6 +15,7 @@
 #include "installation/installation_queries.h"
 #include "installation/installation_record.h"
 #include "installation/move_marker.h"
+#include "installation/run_lock.h"
 #include "support/rename_seam.h"
 
 namespace veldrin::download {
@@ -49,22 +50,48 @@ pid_t ended_pid() {
   return child;
 }
 
-// A process that keeps running until the object goes away.
-struct RunningProcess {
-  pid_t pid = fork();
-  RunningProcess() {
+// A launcher that keeps running, holding its lock file in folder, until the object goes
+// away; start is the start its lock file carries.
+struct RunningLauncher {
+  pid_t pid = -1;
+  std::uint64_t start = 0;
+  explicit RunningLauncher(const fs::path& folder) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid = fork();
     if (pid == 0) {
+      const std::uint64_t started =
+          installation::hold_run_lock(folder) ? installation::process_start_nanos() : 0;
+      (void)!::write(ready[1], &started, sizeof started);
       pause();
       _exit(0);
     }
+    close(ready[1]);
+    EXPECT_EQ(::read(ready[0], &start, sizeof start), static_cast<ssize_t>(sizeof start));
+    close(ready[0]);
+    EXPECT_NE(start, 0u);
   }
-  ~RunningProcess() {
+  ~RunningLauncher() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
 };
 
 std::string id(pid_t pid) { return std::to_string(pid); }
+std::string id(pid_t pid, std::uint64_t nanos) { return id(pid) + "-" + std::to_string(nanos); }
+
+// The one name in folder that starts with prefix.
+fs::path named_like(const fs::path& folder, const std::string& prefix) {
+  fs::path found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      EXPECT_TRUE(found.empty()) << entry.path();
+      found = entry.path();
+    }
+  }
+  EXPECT_FALSE(found.empty()) << prefix;
+  return found;
+}
 
 void write(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -134,7 +161,8 @@ TEST_F(CrashLeftovers, ARepairKilledDuringItsSwapIsPutBackAtTheNextQuery) {
       install_old_build();
       pid_t crashed = run_killed_at_rename(
           kill_at, [&] { (void)activate_repair(stage_new_build(getpid()), game_folder); });
-      const fs::path backup = root.path() / (".veldrin-repair-backup-" + id(crashed));
+      const fs::path backup =
+          named_like(root.path(), ".veldrin-repair-backup-" + id(crashed) + "-");
       ASSERT_EQ(read_file(game_folder / "bin/game"), kill_at[0] == '.' ? "" : "new game");
       ASSERT_TRUE(fs::exists(backup / "old-only.txt"));
 
@@ -155,7 +183,7 @@ TEST_F(CrashLeftovers, ARepairKilledDuringItsSwapIsPutBackAtTheNextQuery) {
 
 TEST_F(CrashLeftovers, ABackupIsLeftWhileItsLauncherRunsOrWhenItIsNoInstallation) {
   install_old_build();
-  RunningProcess running;
+  RunningLauncher running(root.path());
   const pid_t ended = ended_pid();
   const fs::path outside = root.path() / "outside";
   write(outside / ".veldrin-installation", "VELDRIN-INSTALLATION-V1\n");
@@ -166,12 +194,14 @@ TEST_F(CrashLeftovers, ABackupIsLeftWhileItsLauncherRunsOrWhenItIsNoInstallation
   const Case cases[] = {
       {"this launcher's own, its repair still under way",
        [&] {
+         EXPECT_TRUE(installation::hold_run_lock(root.path()));
          fs::rename(game_folder, repair_backup_path(game_folder));
          return repair_backup_path(game_folder);
        }},
       {"another running launcher's",
        [&] {
-         fs::path backup = root.path() / (".veldrin-repair-backup-" + id(running.pid));
+         fs::path backup =
+             root.path() / (".veldrin-repair-backup-" + id(running.pid, running.start));
          fs::rename(game_folder, backup);
          return backup;
        }},
@@ -204,7 +234,7 @@ TEST_F(CrashLeftovers, ABackupIsLeftWhileItsLauncherRunsOrWhenItIsNoInstallation
 }
 
 TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepair) {
-  RunningProcess running;
+  RunningLauncher running(root.path());
   const pid_t ended = ended_pid();
   const fs::path outside = root.path() / "outside";
   write(outside / "keep.txt", "keep");
@@ -215,18 +245,33 @@ TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepai
       write(root.path() / name, std::string(100000, 'p'));
     }
   };
-  // Removed: the partial archive and the staging folder of an ended launcher.
-  const std::vector<std::string> removed = {".veldrin-download-" + id(ended) + "-123.part",
-                                            ".veldrin-install-" + id(ended) + "-456"};
-  leave(removed[0], false);
-  leave(removed[1], true);
+  // Removed: the partial archive and the staging folder of an ended launcher, and those that
+  // a process of a running launcher's id made before that launcher started, this one's
+  // included (a process id comes back).
+  const std::vector<std::string> removed = {
+      ".veldrin-download-" + id(ended) + "-123.part", ".veldrin-install-" + id(ended) + "-456",
+      ".veldrin-download-" + id(getpid()) + "-1.part",
+      ".veldrin-install-" + id(running.pid, running.start - 1)};
+  auto leave_removed = [&] {
+    leave(removed[0], false);
+    leave(removed[1], true);
+    leave(removed[2], false);
+    leave(removed[3], true);
+  };
+  leave_removed();
   // Left: those of running launchers, links, names of another form, and a backup while the
   // folder holds no finished installation.
   const std::vector<std::string> left = {
-      ".veldrin-download-" + id(getpid()) + "-1.part", ".veldrin-install-" + id(running.pid) + "-2",
-      ".veldrin-install-" + id(ended) + "-3",          ".veldrin-download-" + id(ended) + "-x.part",
-      ".veldrin-download-" + id(ended) + "-5.part",    ".veldrin-install-0" + id(ended) + "-4",
-      ".veldrin-repair-backup-" + id(ended),           "outside",
+      ".veldrin-download-" + id(getpid(), installation::name_clock_nanos()) + ".part",
+      ".veldrin-install-" + id(running.pid, running.start),
+      ".veldrin-install-" + id(ended) + "-3",
+      ".veldrin-download-" + id(ended) + "-x.part",
+      ".veldrin-download-" + id(ended) + "-5.part",
+      ".veldrin-install-0" + id(ended) + "-4",
+      ".veldrin-repair-backup-" + id(ended),
+      "outside",
+      ".veldrin-run-" + id(running.pid, running.start),
+      ".veldrin-run-" + id(getpid(), installation::process_start_nanos()),
   };
   leave(left[0], false);
   leave(left[1], true);
@@ -246,8 +291,7 @@ TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepai
 
   // Before a repair, with the folder a finished installation: an ended launcher's backup is
   // a superseded copy and goes too.
-  leave(removed[0], false);
-  leave(removed[1], true);
+  leave_removed();
   EXPECT_EQ(repair()["state"], "READY");
   expected.erase(std::find(expected.begin(), expected.end(), left[6]));
   EXPECT_EQ(names_in(root.path()), expected);
@@ -282,13 +326,14 @@ TEST_F(CrashLeftovers, AnInstallKilledWhileMovingFilesInIsCompletedByANewInstall
 }
 
 TEST_F(CrashLeftovers, AFolderTheLauncherDidNotFillIsStillRefused) {
-  RunningProcess running;
+  RunningLauncher running(root.path());
   const pid_t ended = ended_pid();
   const fs::path outside = root.path() / "outside";
   write(outside / "keep.txt", "keep");
   auto marker = [&](pid_t pid) {
+    const std::uint64_t at = pid == running.pid ? running.start : 0;
     write(game_folder / installation::kMoveMarkerFileName,
-          installation::format_move_marker({static_cast<std::uint32_t>(pid), {"bin", "data"}}));
+          installation::format_move_marker({static_cast<std::uint32_t>(pid), at, {"bin", "data"}}));
   };
   struct Case {
     const char* name;

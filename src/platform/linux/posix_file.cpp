@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,26 @@ bool rename_without_replacing(int from_folder, const char* from, int to_folder, 
     return false;
   }
   return ::renameat(from_folder, from, to_folder, to) == 0;
+}
+
+bool try_lock(int file, LockKind kind) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  for (;;) {
+    if (::flock(file, operation) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool still_named(int folder, std::string_view name, int file) {
+  if (!is_single_name(name)) return false;
+  std::string text(name);
+  struct stat named {};
+  struct stat open {};
+  if (::fstatat(folder, text.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(file, &open) != 0) {
+    return false;
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }  // namespace veldrin::platform

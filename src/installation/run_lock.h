@@ -1,0 +1,51 @@
+#pragma once
+// Telling a launcher that has ended from one still at work, by something that a process id
+// cannot give: an id comes back, to the next launcher of a sandbox with a process namespace
+// of its own (the same small id at every start) and, after a restart, to any process. Each
+// launcher holds, for as long as it lives, a lock file ".veldrin-run-<pid>-<start>" in every
+// folder where it makes temporary names; <start> is its first reading of the name clock, so
+// it is at or before every name the launcher makes. A name or marker that pid made at time t
+// is a running launcher's only while a lock file of that pid with a start at or before t is
+// held. Any thread; blocking file work.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace veldrin::installation {
+
+inline constexpr std::string_view kRunLockPrefix = ".veldrin-run-";
+
+// Nanoseconds of the wall clock since the Unix epoch (0 before it), never below an earlier
+// reading in this process, so a clock set back cannot date a name before its launcher's lock.
+std::uint64_t name_clock_nanos();
+
+// This process's first reading of name_clock_nanos.
+std::uint64_t process_start_nanos();
+
+struct RunStart {
+  std::uint32_t pid = 0;
+  std::uint64_t nanos = 0;
+};
+
+// A lock file's name read back: the pid and the start, in decimal, the pid without leading
+// zeros within 32 bits, the start within 64.
+std::optional<RunStart> read_run_lock_name(std::string_view name);
+
+// Makes and locks this process's lock file in the folder, once per folder; it is kept until
+// the process ends (removed then when the process exits normally). False when it cannot be
+// made: the process must make no temporary name there then.
+bool hold_run_lock(const std::filesystem::path& folder);
+
+// The launchers whose lock file in the open folder is held now.
+std::vector<RunStart> runs_under_way(int folder);
+
+// Whether a name or marker that pid made at nanos was made by none of those launchers.
+bool run_has_ended(const std::vector<RunStart>& under_way, std::uint32_t pid, std::uint64_t nanos);
+
+// Removes the lock files in the open folder that no launcher holds.
+void remove_ended_run_locks(int folder);
+
+}  // namespace veldrin::installation
