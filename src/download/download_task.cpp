@@ -152,7 +152,10 @@ class GameDownload {
     if (repair) {
       if (Status swapped = activate_repair(staging_, run_.folder); !swapped) return swapped;
     } else {
-      if (Status moved = install_files(staging_, run_.folder); !moved) return moved;
+      if (Status moved = install_files(staging_, run_.folder); !moved) {
+        installation::end_own_move(run_.folder);
+        return moved;
+      }
       remove_tree_quietly(staging_);
     }
     installation::GameInstallMetadata record{
@@ -160,7 +163,12 @@ class GameDownload {
     if (Status saved =
             installation::save_installation_record(run_.dependencies.data_folder, record);
         !saved) {
-      if (repair) (void)restore_backup(run_.folder);
+      // The files stay in the folder, which the next install or repair then takes back.
+      if (repair) {
+        (void)restore_backup(run_.folder);
+      } else {
+        installation::end_own_move(run_.folder);
+      }
       return saved;
     }
     if (repair) remove_tree_quietly(repair_backup_path(run_.folder));

@@ -143,6 +143,31 @@ bool write_move_marker(int folder, const std::vector<std::string>& names) {
   return false;
 }
 
+void end_own_move(const fs::path& folder) {
+  std::optional<platform::FileDescriptor> opened = platform::open_folder(folder);
+  std::optional<platform::FileDescriptor> file =
+      opened ? platform::open_file_for_update_at(opened->get(), kMoveMarkerFileName) : std::nullopt;
+  std::optional<std::string> bytes = file ? platform::read_all(file->get()) : std::nullopt;
+  std::optional<MoveMarker> marker = bytes ? parse_move_marker(*bytes) : std::nullopt;
+  if (!marker || marker->pid != platform::current_process_id() ||
+      !bytes->starts_with(kMoveMarkerHeader)) {
+    return;
+  }
+  // The same length, digits for digits: however much of it reaches the disk, it still reads.
+  const std::size_t line_start = kMoveMarkerHeader.size();
+  const std::size_t dash = bytes->find('-', line_start);
+  const std::size_t line_end = bytes->find('\n', line_start);
+  std::string line = bytes->substr(line_start, line_end - line_start);
+  for (std::size_t i = dash - line_start + 1; i < line.size(); ++i) line[i] = '0';
+  std::string zeroed = *bytes;
+  zeroed.replace(line_start, line.size(), line);
+  std::optional<platform::FileDescriptor> rewrite =
+      platform::open_file_for_update_at(opened->get(), kMoveMarkerFileName);
+  if (rewrite && platform::write_all(rewrite->get(), zeroed)) {
+    (void)platform::sync_data(rewrite->get());
+  }
+}
+
 void remove_move_marker(const fs::path& folder) {
   std::optional<platform::FileDescriptor> opened = platform::open_folder(folder);
   if (opened) (void)platform::remove_file_at(opened->get(), kMoveMarkerFileName);

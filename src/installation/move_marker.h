@@ -47,6 +47,12 @@ std::optional<MoveMarker> read_move_marker(int folder);
 // failure (a marker past kMaxMoveMarkerBytes included), with no marker left.
 bool write_move_marker(int folder, const std::vector<std::string>& names);
 
+// For a move of this launcher that will go no further (its last entry could not be moved, or
+// the record could not be saved), rewrites the marker in place with its time zeroed, so that
+// it reads as an ended launcher's (this one's included) and the next install or repair takes
+// the folder back. A marker of another process is left; a failure is ignored.
+void end_own_move(const std::filesystem::path& folder);
+
 // Removes the marker from the folder; a failure is ignored.
 void remove_move_marker(const std::filesystem::path& folder);
 

@@ -87,6 +87,9 @@ std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name);
 // missing name or a name that is not one component.
 std::optional<FileDescriptor> open_file_at(int folder, std::string_view name);
 
+// As open_file_at, opened for reading and writing in place (nothing is created or truncated).
+std::optional<FileDescriptor> open_file_for_update_at(int folder, std::string_view name);
+
 // The names in the open folder, "." and ".." left out, in the system's order. Nothing when it
 // cannot be listed. The descriptor's own position is unchanged.
 std::optional<std::vector<std::string>> folder_names(int folder);

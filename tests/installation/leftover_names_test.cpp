@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "filesystem/temp_folder.h"
 #include "installation/move_marker.h"
 #include "installation/run_leftovers.h"
+#include "platform/file.h"
 
 namespace veldrin::installation {
 namespace {
@@ -94,6 +96,39 @@ TEST(MoveMarker, ReadsBackWhatItWritesAndRefusesAnythingElse) {
   for (const std::string& bytes : refused) {
     SCOPED_TRACE(bytes.substr(0, 40));
     EXPECT_FALSE(parse_move_marker(bytes));
+  }
+}
+
+// A release with very many top-level names: its marker is read back, or, past what is read
+// back, never written (the move is then refused before its first entry).
+TEST(MoveMarker, WhatIsWrittenIsReadBack) {
+  testing::TempFolder temp;
+  std::optional<platform::FileDescriptor> folder = platform::open_folder(temp.path());
+  ASSERT_TRUE(folder);
+  struct Case {
+    const char* name;
+    std::size_t count;
+    std::size_t length;
+    bool written;
+  };
+  const Case cases[] = {
+      {"100,000 short names, over a megabyte", 100000, 11, true},
+      {"more of the longest names than are read back", 66000, 255, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      std::string name = std::to_string(i);
+      names.push_back(std::string(c.length - name.size(), 'n') + name);
+    }
+    EXPECT_EQ(write_move_marker(folder->get(), names), c.written);
+    std::optional<MoveMarker> read = read_move_marker(folder->get());
+    ASSERT_EQ(read.has_value(), c.written);
+    if (read) {
+      EXPECT_EQ(read->names, names);
+    }
+    std::filesystem::remove(temp.path() / kMoveMarkerFileName);
   }
 }
 

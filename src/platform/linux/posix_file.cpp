@@ -59,14 +59,26 @@ std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name) 
   return owned(::openat(folder, text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::optional<FileDescriptor> open_file_at(int folder, std::string_view name) {
+namespace {
+
+std::optional<FileDescriptor> open_regular_file_at(int folder, std::string_view name, int mode) {
   if (!is_single_name(name)) return std::nullopt;
   std::string text(name);
   std::optional<FileDescriptor> file =
-      owned(::openat(folder, text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      owned(::openat(folder, text.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!file || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return file;
+}
+
+}  // namespace
+
+std::optional<FileDescriptor> open_file_at(int folder, std::string_view name) {
+  return open_regular_file_at(folder, name, O_RDONLY);
+}
+
+std::optional<FileDescriptor> open_file_for_update_at(int folder, std::string_view name) {
+  return open_regular_file_at(folder, name, O_RDWR);
 }
 
 std::optional<std::vector<std::string>> folder_names(int folder) {

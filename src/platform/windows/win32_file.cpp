@@ -102,6 +102,10 @@ std::optional<FileDescriptor> open_folder_at(int, std::string_view) { return std
 
 std::optional<FileDescriptor> open_file_at(int, std::string_view) { return std::nullopt; }
 
+std::optional<FileDescriptor> open_file_for_update_at(int, std::string_view) {
+  return std::nullopt;
+}
+
 std::optional<std::vector<std::string>> folder_names(int) { return std::nullopt; }
 
 FolderCreation make_folder_at(int, std::string_view, unsigned) { return FolderCreation::kFailed; }
