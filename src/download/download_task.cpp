@@ -48,7 +48,7 @@ class GameDownload {
 
   void run() {
     // Before the first name: another launcher tells this one's names from an ended one's by it.
-    run_locked_ = installation::hold_run_lock(filesystem::temporary_names_folder(run_.folder));
+    run_lock_ = installation::take_run_lock(filesystem::temporary_names_folder(run_.folder));
     download_file_ = download_file_path(run_.folder);
     std::string start =
         std::string("Starting secure ") +
@@ -69,6 +69,9 @@ class GameDownload {
                                 .total_bytes = size,
                                 .error = std::move(inner).error()});
     }
+    // Its names are gone or left for the next run to take back; before the flags, so a quit
+    // that waits for them finds the lock file gone too.
+    run_lock_.reset();
     // Only after the final report, so a start racing it may still find the run active.
     (void)with_lock(run_.manager->mutex, kDownloadManagerUnavailable, [&] {
       run_.manager->paused = false;
@@ -80,7 +83,7 @@ class GameDownload {
  private:
   Status run_inner() {
     const installation::RemoteGameVersion& release = run_.release;
-    if (!run_locked_) return fail(kDownloadNotSaved);
+    if (!run_lock_) return fail(kDownloadNotSaved);
     if (Status cleared = remove_leftovers(); !cleared) return cleared;
     // Hashed as it is written; nothing of the archive is read again before it matches.
     StreamedDigest streamed;
@@ -192,7 +195,7 @@ class GameDownload {
   DownloadRun& run_;
   fs::path download_file_;
   bool file_created_ = false;
-  bool run_locked_ = false;
+  std::optional<installation::RunLock> run_lock_;
   fs::path staging_;
 };
 

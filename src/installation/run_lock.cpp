@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Decimal digits without a leading zero, within the type.
 template <class Number>
-std::optional<Number> read_decimal(std::string_view digits, bool leading_zero_allowed) {
-  if (digits.empty() || (!leading_zero_allowed && digits.size() > 1 && digits[0] == '0') ||
+std::optional<Number> read_decimal(std::string_view digits) {
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0') ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
@@ -44,32 +45,39 @@ std::optional<platform::FileDescriptor> take_ended_lock(int folder, std::string_
   return file;
 }
 
-// This process's lock files, kept open (and so locked) until it ends.
+// This process's lock files, each open (and so locked) while a run holds it.
 struct HeldLocks {
   struct Held {
+    std::uint64_t id;
     platform::FileDescriptor folder;
     platform::FileDescriptor lock;
+    std::size_t holders;
   };
   std::mutex mutex;
   std::vector<Held> held;
-  ~HeldLocks() {
-    const std::string name = own_lock_name();
-    for (Held& entry : held) {
-      if (platform::still_named(entry.folder.get(), name, entry.lock.get())) {
-        (void)platform::remove_file_at(entry.folder.get(), name);
-      }
-    }
-  }
+  std::uint64_t next_id = 1;
 };
 
 HeldLocks& held_locks() {
-  static HeldLocks locks;
-  return locks;
+  // Never destroyed: a run may still let go of its lock while the process exits.
+  static HeldLocks* locks = new HeldLocks;
+  return *locks;
 }
 
-}  // namespace
-
-namespace {
+void release(std::uint64_t id) {
+  if (id == 0) return;
+  HeldLocks& locks = held_locks();
+  std::lock_guard<std::mutex> guard(locks.mutex);
+  auto entry = std::find_if(locks.held.begin(), locks.held.end(),
+                            [&](const HeldLocks::Held& held) { return held.id == id; });
+  if (entry == locks.held.end() || --entry->holders > 0) return;
+  // Removed while still locked, so no other launcher takes it for an ended one's meanwhile.
+  const std::string name = own_lock_name();
+  if (platform::still_named(entry->folder.get(), name, entry->lock.get())) {
+    (void)platform::remove_file_at(entry->folder.get(), name);
+  }
+  locks.held.erase(entry);
+}
 
 // The wall clock, never below an earlier reading in this process.
 std::uint64_t next_reading() {
@@ -101,20 +109,33 @@ std::optional<RunStart> read_run_lock_name(std::string_view name) {
   name.remove_prefix(kRunLockPrefix.size());
   std::size_t dash = name.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  std::optional<std::uint32_t> pid = read_decimal<std::uint32_t>(name.substr(0, dash), false);
-  std::optional<std::uint64_t> nanos = read_decimal<std::uint64_t>(name.substr(dash + 1), false);
+  std::optional<std::uint32_t> pid = read_decimal<std::uint32_t>(name.substr(0, dash));
+  std::optional<std::uint64_t> nanos = read_decimal<std::uint64_t>(name.substr(dash + 1));
   if (!pid || !nanos) return std::nullopt;
   return RunStart{*pid, *nanos};
 }
 
-bool hold_run_lock(const fs::path& path) {
+RunLock& RunLock::operator=(RunLock&& other) noexcept {
+  if (this != &other) {
+    release(id_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+RunLock::~RunLock() { release(id_); }
+
+std::optional<RunLock> take_run_lock(const fs::path& path) {
   std::optional<platform::FileDescriptor> folder = platform::open_folder(path);
-  if (!folder) return false;
+  if (!folder) return std::nullopt;
   const std::string name = own_lock_name();
   HeldLocks& locks = held_locks();
   std::lock_guard<std::mutex> guard(locks.mutex);
-  for (const HeldLocks::Held& entry : locks.held) {
-    if (platform::still_named(folder->get(), name, entry.lock.get())) return true;
+  for (HeldLocks::Held& entry : locks.held) {
+    if (platform::still_named(folder->get(), name, entry.lock.get())) {
+      ++entry.holders;
+      return RunLock(entry.id);
+    }
   }
   // A file of this name that no one holds is an ended launcher's with the same id and start.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -132,10 +153,11 @@ bool hold_run_lock(const fs::path& path) {
         !platform::still_named(folder->get(), name, lock->get())) {
       continue;
     }
-    locks.held.push_back({std::move(*folder), std::move(*lock)});
-    return true;
+    const std::uint64_t id = locks.next_id++;
+    locks.held.push_back({id, std::move(*folder), std::move(*lock), 1});
+    return RunLock(id);
   }
-  return false;
+  return std::nullopt;
 }
 
 std::vector<RunStart> runs_under_way(int folder) {

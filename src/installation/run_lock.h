@@ -1,17 +1,18 @@
 #pragma once
 // Telling a launcher that has ended from one still at work, by something that a process id
 // cannot give: an id comes back, to the next launcher of a sandbox with a process namespace
-// of its own (the same small id at every start) and, after a restart, to any process. Each
-// launcher holds, for as long as it lives, a lock file ".veldrin-run-<pid>-<start>" in every
-// folder where it makes temporary names; <start> is its first reading of the name clock, so
-// it is at or before every name the launcher makes. A name or marker that pid made at time t
-// is a running launcher's only while a lock file of that pid with a start at or before t is
-// held. Any thread; blocking file work.
+// of its own (the same small id at every start) and, after a restart, to any process. While a
+// run makes or uses temporary names in a folder, its launcher holds a lock file
+// ".veldrin-run-<pid>-<start>" there; <start> is the launcher's first reading of the name
+// clock, so it is at or before every name the launcher makes. A name or marker that pid made
+// at time t belongs to a run under way only while a lock file of that pid with a start at or
+// before t is held. Any thread; blocking file work.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veldrin::installation {
@@ -34,10 +35,25 @@ struct RunStart {
 // zeros within 32 bits, the start within 64.
 std::optional<RunStart> read_run_lock_name(std::string_view name);
 
-// Makes and locks this process's lock file in the folder, once per folder; it is kept until
-// the process ends (removed then when the process exits normally). False when it cannot be
-// made: the process must make no temporary name there then.
-bool hold_run_lock(const std::filesystem::path& folder);
+// This process's lock file in a folder, held while one of these lives; the last one of the
+// process for that folder removes the file and lets go of the lock. Move-only.
+class RunLock {
+ public:
+  explicit RunLock(std::uint64_t id) : id_(id) {}
+  RunLock(RunLock&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  RunLock& operator=(RunLock&& other) noexcept;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  ~RunLock();
+
+ private:
+  std::uint64_t id_;
+};
+
+// Makes and locks this process's lock file in the folder, or holds the one it already has
+// there once more. Nothing when it cannot be made: the run must make no temporary name there
+// then.
+std::optional<RunLock> take_run_lock(const std::filesystem::path& folder);
 
 // The launchers whose lock file in the open folder is held now.
 std::vector<RunStart> runs_under_way(int folder);

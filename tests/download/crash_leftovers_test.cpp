@@ -103,8 +103,8 @@ struct RunningLauncher {
     EXPECT_EQ(pipe(ready), 0);
     pid = fork();
     if (pid == 0) {
-      const std::uint64_t started =
-          installation::hold_run_lock(folder) ? installation::process_start_nanos() : 0;
+      std::optional<installation::RunLock> lock = installation::take_run_lock(folder);
+      const std::uint64_t started = lock ? installation::process_start_nanos() : 0;
       (void)!::write(ready[1], &started, sizeof started);
       pause();
       _exit(0);
@@ -234,10 +234,12 @@ TEST_F(CrashLeftovers, ABackupIsLeftWhileItsLauncherRunsOrWhenItIsNoInstallation
     const char* name;
     std::function<fs::path()> arrange;  // makes the backup in place of the game folder
   };
+  std::optional<installation::RunLock> own_run;
   const Case cases[] = {
       {"this launcher's own, its repair still under way",
        [&] {
-         EXPECT_TRUE(installation::hold_run_lock(root.path()));
+         own_run = installation::take_run_lock(root.path());
+         EXPECT_TRUE(own_run);
          fs::rename(game_folder, repair_backup_path(game_folder));
          return repair_backup_path(game_folder);
        }},
@@ -314,7 +316,6 @@ TEST_F(CrashLeftovers, EndedLaunchersNamesAreRemovedBeforeTheNextInstallAndRepai
       ".veldrin-repair-backup-" + id(ended),
       "outside",
       ".veldrin-run-" + id(running.pid, running.start),
-      ".veldrin-run-" + id(getpid(), installation::process_start_nanos()),
   };
   leave(left[0], false);
   leave(left[1], true);
@@ -443,7 +444,8 @@ TEST_F(CrashLeftovers, AFolderTheLauncherDidNotFillIsStillRefused) {
 
 TEST_F(CrashLeftovers, ANameOrMarkerIsAnEndedRunsUnlessItsLauncherHeldItsLockSinceThen) {
   RunningLauncher running(root.path());
-  ASSERT_TRUE(installation::hold_run_lock(root.path()));
+  std::optional<installation::RunLock> own_run = installation::take_run_lock(root.path());
+  ASSERT_TRUE(own_run);
   const std::uint32_t self = static_cast<std::uint32_t>(getpid());
   const std::uint32_t other = static_cast<std::uint32_t>(running.pid);
   struct Row {

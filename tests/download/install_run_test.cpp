@@ -190,10 +190,7 @@ TEST_F(InstallRun, BytesChangedInTransitFailVerificationBeforeAnythingIsStaged) 
   EXPECT_EQ(states().end()[-2], "VERIFYING");
   EXPECT_EQ(points_after_verification, 0);
   EXPECT_TRUE(fs::is_empty(game_folder));
-  std::vector<std::string> left = names_in(root.path());
-  // The launcher's lock file stays while it runs.
-  std::erase_if(left, [](const std::string& name) { return name.starts_with(".veldrin-run-"); });
-  EXPECT_EQ(left, (std::vector<std::string>{"Game"}));
+  EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"Game"}));
 }
 
 TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
