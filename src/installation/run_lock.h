@@ -6,7 +6,9 @@
 // ".veldrin-run-<pid>-<start>" there; <start> is the launcher's first reading of the name
 // clock, so it is at or before every name the launcher makes. A name or marker that pid made
 // at time t belongs to a run under way only while a lock file of that pid with a start at or
-// before t is held. Any thread; blocking file work.
+// before t is held (what an earlier run of a launcher left while the same launcher runs again
+// counts as under way too: a failed run keeps its names until another launcher takes them
+// back). Any thread; blocking file work.
 
 #include <cstdint>
 #include <filesystem>
