@@ -6,11 +6,11 @@ namespace fs = std::filesystem;
 
 std::optional<platform::FileDescriptor> hold_for_game(const fs::path& folder) {
   std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
-  if (!parent) return std::nullopt;
   std::optional<platform::FileDescriptor> opened =
-      platform::open_folder_at(parent->folder.get(), parent->name);
+      parent ? platform::open_folder_at(parent->folder.get(), parent->name) : std::nullopt;
+  if (!opened) return platform::FileDescriptor();
   // Checked again once locked: a swap that ended meanwhile put another folder at the path.
-  if (!opened || !platform::try_lock(opened->get(), platform::LockKind::kShared) ||
+  if (!platform::try_lock(opened->get(), platform::LockKind::kShared) ||
       !platform::still_named(parent->folder.get(), parent->name, opened->get())) {
     return std::nullopt;
   }

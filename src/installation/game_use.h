@@ -13,8 +13,9 @@
 
 namespace veldrin::installation {
 
-// The folder, opened and share-locked, while its path still leads to it. Nothing when it
-// cannot be opened or a repair is swapping it now.
+// The folder, opened and share-locked, while its path still leads to it. Nothing when a repair
+// is swapping it now; a descriptor that is not valid when the folder cannot be opened as one
+// (where the platform cannot open folders, say): there is nothing to hold then.
 std::optional<platform::FileDescriptor> hold_for_game(const std::filesystem::path& folder);
 
 // The folder name below parent, opened and locked exclusively. Nothing when it cannot be

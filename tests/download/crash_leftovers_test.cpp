@@ -552,7 +552,7 @@ struct GameOfAnotherLauncher {
     pid = fork();
     if (pid == 0) {
       std::optional<platform::FileDescriptor> in_use = installation::hold_for_game(folder);
-      const char held = in_use ? 1 : 0;
+      const char held = in_use && in_use->valid() ? 1 : 0;
       (void)!::write(ready[1], &held, 1);
       pause();
       _exit(0);
