@@ -8,6 +8,7 @@
 #include "commands/arguments.h"
 #include "commands/command_names.h"
 #include "commands/health.h"
+#include "download/activation.h"
 #include "download/download_manager.h"
 #include "game/game_launch.h"
 #include "game/game_process_manager.h"
@@ -64,7 +65,7 @@ Status start_game_repair(host::AppHandle& app,
                          const installation::RemoteGameVersion& game) {
   Result<bool> running = game::is_game_running(process);
   if (!running) return fail(running.error());
-  if (*running) return fail("Close Veldrin before starting a repair.");
+  if (*running) return fail(download::kCloseGameBeforeRepair);
   return download::start_repair(app, downloads, game);
 }
 

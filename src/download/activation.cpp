@@ -8,6 +8,7 @@
 
 #include "download/temporary_names.h"
 #include "filesystem/archive.h"
+#include "installation/game_use.h"
 #include "installation/move_marker.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -74,7 +75,15 @@ Status activate_repair(const fs::path& staging, const fs::path& folder) {
   if (staged_names && !mark_move(staged->get(), *staged_names)) return fail(kRepairNotPrepared);
   // A link put in the folder's place is not the installation to repair.
   std::optional<platform::ParentFolder> parent = platform::open_parent_folder(folder);
-  if (!parent || !platform::is_folder_at(parent->folder.get(), parent->name).value_or(false) ||
+  if (!parent || !platform::is_folder_at(parent->folder.get(), parent->name).value_or(false)) {
+    return fail(kRepairNotPrepared);
+  }
+  // Held until the swap is done: a game that any launcher started from the folder since the
+  // repair began keeps it, and no game starts from it halfway.
+  std::optional<platform::FileDescriptor> in_use =
+      installation::hold_for_swap(parent->folder.get(), parent->name);
+  if (!in_use) return fail(kCloseGameBeforeRepair);
+  if (!platform::still_named(parent->folder.get(), parent->name, in_use->get()) ||
       !platform::rename_no_replace(folder, backup)) {
     return fail(kRepairNotPrepared);
   }

@@ -15,6 +15,7 @@ inline constexpr const char* kRepairNotPrepared =
     "The existing installation could not be prepared for repair.";
 inline constexpr const char* kRepairNotActivated =
     "The repaired installation could not be activated; the previous installation was restored.";
+inline constexpr const char* kCloseGameBeforeRepair = "Close Veldrin before starting a repair.";
 inline constexpr const char* kPreviousNotRestored =
     "The previous installation could not be restored.";
 
@@ -29,9 +30,11 @@ Status install_files(const std::filesystem::path& staging, const std::filesystem
 
 // Swaps staging in as folder, flushes their parent so the swap reaches the disk, and keeps the
 // old folder as the repair backup. Before the swap it writes the move marker naming
-// staging's entries into staging, which stays until the caller removes it. Fails with
-// kBackupStillPresent (nothing moved), kRepairNotPrepared (folder untouched; also when a link
-// is in its place or the marker cannot be written), or, when the
+// staging's entries into staging, which stays until the caller removes it, and locks the
+// folder for the swap (installation/game_use.h). Fails with kBackupStillPresent (nothing
+// moved), kCloseGameBeforeRepair (a game runs from the folder; nothing moved),
+// kRepairNotPrepared (folder untouched; also when a link is in its place or the marker
+// cannot be written), or, when the
 // staged folder cannot take folder's place (or the flush fails) and the old one is moved back,
 // kRepairNotActivated, or kPreviousNotRestored when that move back fails too (the backup then
 // stays under its own name). staging stays on every failure.

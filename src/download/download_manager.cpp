@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "common/locked.h"
+#include "download/activation.h"
 #include "download/download_dependencies.h"
 #include "download/download_task.h"
 #include "filesystem/check_point.h"
 #include "filesystem/install_folder.h"
 #include "host/tasks.h"
+#include "installation/game_use.h"
 #include "installation/installation_record.h"
-#include "installation/move_marker.h"
 #include "installation/release_description.h"
 #include "installation/run_leftovers.h"
 
@@ -50,11 +51,11 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
   if (Status valid = installation::validate_release_description(game); !valid) return valid;
   Result<std::filesystem::path> folder = filesystem::validate_install_location(install_path);
   if (!folder) return fail(folder.error());
-  // What ended launchers left here goes first: their names beside the folder, and the folder
-  // itself when their move into it was cut short.
-  installation::remove_abandoned_names(*folder);
-  (void)installation::clear_interrupted_move(*folder);
-  if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
+  // A folder that an ended launcher's move filled (or whose own temporary names it left) is
+  // emptied by the run, away from this thread: that can be many files.
+  if (!installation::holds_only_abandoned_names(*folder)) {
+    if (Status prepared = filesystem::prepare_install_folder(*folder); !prepared) return prepared;
+  }
   filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kInstall, dependencies);
 }
@@ -79,7 +80,8 @@ Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>
   if (filesystem::temporary_names_folder(*folder) == *folder) {
     return fail(installation::kRepairUnavailable);
   }
-  installation::remove_abandoned_names(*folder);
+  // Another launcher's game may run from it; this launcher's own is refused before.
+  if (installation::game_runs_from(*folder)) return fail(kCloseGameBeforeRepair);
   filesystem::reach_check_point(filesystem::CheckPoint::kLocationChecked, *folder);
   return begin_operation(app, manager, *folder, game, DownloadOperation::kRepair, dependencies);
 }

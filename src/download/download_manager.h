@@ -21,11 +21,10 @@ inline constexpr const char* kNotEnoughSpaceForInstallation =
     "There is not enough free disk space for this installation.";
 
 // Checks that requests can be made (https_client_ready) and the release, validates the
-// folder, removes what ended launchers left there (their temporary names beside it, and the
-// folder's contents when their move into it was cut short), prepares the folder, then
-// begin_operation. Fails with the sentences of those checks and of begin_operation; a folder
-// created here stays. Without dependencies: default_download_dependencies(), whose failure
-// comes first.
+// folder, prepares it (unless it holds only what ended launchers left, which the run removes
+// before its download: installation::holds_only_abandoned_names), then begin_operation. Fails
+// with the sentences of those checks and of begin_operation; a folder created here stays.
+// Without dependencies: default_download_dependencies(), whose failure comes first.
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                      const std::string& install_path, const installation::RemoteGameVersion& game);
 Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
@@ -35,8 +34,9 @@ Status start_install(host::AppHandle& app, const std::shared_ptr<DownloadManager
 // Checks that requests can be made and the release, finds the recorded launcher-managed
 // folder (canonical), refuses one whose temporary names would lie inside it (a mount point or
 // a volume root) with "Repair is unavailable for this installation. Reinstall Veldrin into a
-// new folder instead.", removes the temporary names that ended launchers left beside it, then
-// begin_operation. Without dependencies: as start_install.
+// new folder instead.", refuses one that a game started by any launcher runs from with "Close
+// Veldrin before starting a repair.", then begin_operation (the run removes what ended
+// launchers left beside it). Without dependencies: as start_install.
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,
                     const installation::RemoteGameVersion& game);
 Status start_repair(host::AppHandle& app, const std::shared_ptr<DownloadManager>& manager,

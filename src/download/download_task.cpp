@@ -18,6 +18,8 @@
 #include "filesystem/paths.h"
 #include "installation/installation_record.h"
 #include "installation/move_marker.h"
+#include "installation/run_leftovers.h"
+#include "installation/run_lock.h"
 
 namespace veldrin::download {
 
@@ -45,6 +47,8 @@ class GameDownload {
   explicit GameDownload(DownloadRun& run) : run_(run) {}
 
   void run() {
+    // Before the first name: another launcher tells this one's names from an ended one's by it.
+    run_lock_ = installation::take_run_lock(filesystem::temporary_names_folder(run_.folder));
     download_file_ = download_file_path(run_.folder);
     std::string start =
         std::string("Starting secure ") +
@@ -65,6 +69,9 @@ class GameDownload {
                                 .total_bytes = size,
                                 .error = std::move(inner).error()});
     }
+    // Its names are gone or left for the next run to take back; before the flags, so a quit
+    // that waits for them finds the lock file gone too.
+    run_lock_.reset();
     // Only after the final report, so a start racing it may still find the run active.
     (void)with_lock(run_.manager->mutex, kDownloadManagerUnavailable, [&] {
       run_.manager->paused = false;
@@ -76,6 +83,8 @@ class GameDownload {
  private:
   Status run_inner() {
     const installation::RemoteGameVersion& release = run_.release;
+    if (!run_lock_) return fail(kDownloadNotSaved);
+    if (Status cleared = remove_leftovers(); !cleared) return cleared;
     // Hashed as it is written; nothing of the archive is read again before it matches.
     StreamedDigest streamed;
     if (Status fetched = download_archive(run_, download_file_, file_created_, streamed);
@@ -96,6 +105,18 @@ class GameDownload {
     report("INSTALLING", release.size, "Safely extracting game files\u2026");
     if (Status staged = stage_files(); !staged) return staged;
     return put_in_place();
+  }
+
+  // What ended launchers left beside the folder, and in it when their move into it was cut
+  // short; an install then needs the folder as empty as the start found it.
+  Status remove_leftovers() {
+    filesystem::reach_check_point(filesystem::CheckPoint::kRunStarted, run_.folder);
+    installation::remove_abandoned_names(run_.folder);
+    if (run_.operation != DownloadOperation::kInstall) return ok();
+    (void)installation::clear_interrupted_move(run_.folder);
+    // Where the folder holds the run's own names, it is not empty again.
+    if (filesystem::temporary_names_folder(run_.folder) == run_.folder) return ok();
+    return filesystem::prepare_install_folder(run_.folder);
   }
 
   // Extraction into a new staging folder, the archive's removal, the executable check and the
@@ -134,7 +155,10 @@ class GameDownload {
     if (repair) {
       if (Status swapped = activate_repair(staging_, run_.folder); !swapped) return swapped;
     } else {
-      if (Status moved = install_files(staging_, run_.folder); !moved) return moved;
+      if (Status moved = install_files(staging_, run_.folder); !moved) {
+        installation::end_own_move(run_.folder);
+        return moved;
+      }
       remove_tree_quietly(staging_);
     }
     installation::GameInstallMetadata record{
@@ -142,7 +166,12 @@ class GameDownload {
     if (Status saved =
             installation::save_installation_record(run_.dependencies.data_folder, record);
         !saved) {
-      if (repair) (void)restore_backup(run_.folder);
+      // The files stay in the folder, which the next install or repair then takes back.
+      if (repair) {
+        (void)restore_backup(run_.folder);
+      } else {
+        installation::end_own_move(run_.folder);
+      }
       return saved;
     }
     if (repair) remove_tree_quietly(repair_backup_path(run_.folder));
@@ -166,6 +195,7 @@ class GameDownload {
   DownloadRun& run_;
   fs::path download_file_;
   bool file_created_ = false;
+  std::optional<installation::RunLock> run_lock_;
   fs::path staging_;
 };
 

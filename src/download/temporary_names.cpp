@@ -1,10 +1,10 @@
 #include "download/temporary_names.h"
 
-#include <chrono>
 #include <string>
 
 #include "filesystem/install_folder.h"
 #include "installation/run_leftovers.h"
+#include "installation/run_lock.h"
 #include "platform/process.h"
 
 namespace veldrin::download {
@@ -16,11 +16,7 @@ using installation::kDownloadFileSuffix;
 using installation::kRepairBackupPrefix;
 using installation::kStagingFolderPrefix;
 
-std::string nanos_since_epoch() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return std::to_string(nanos < 0 ? 0 : nanos);
-}
+std::string nanos_since_epoch() { return std::to_string(installation::name_clock_nanos()); }
 
 std::filesystem::path sibling(const std::filesystem::path& folder, const std::string& name) {
   return filesystem::temporary_names_folder(folder) / name;
@@ -41,7 +37,8 @@ std::filesystem::path staging_path(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path repair_backup_path(const std::filesystem::path& folder) {
-  return sibling(folder, std::string(kRepairBackupPrefix) + std::to_string(launcher_process_id()));
+  return sibling(folder, std::string(kRepairBackupPrefix) + std::to_string(launcher_process_id()) +
+                             "-" + std::to_string(installation::process_start_nanos()));
 }
 
 }  // namespace veldrin::download

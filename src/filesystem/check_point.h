@@ -9,6 +9,7 @@ namespace veldrin::filesystem {
 
 enum class CheckPoint {
   kLocationChecked,   // the game folder passed its checks; the run starts next
+  kRunStarted,        // the run's worker began; what ended launchers left goes next
   kBeforeStaging,     // the archive is verified; the staging folder is made next
   kBeforeExtraction,  // the staging folder exists; the archive is extracted into it next
   kFolderExtracted,   // a folder entry's folder was made below staging (the path passed)

@@ -17,7 +17,8 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path);
 // go to a new temporary name beside it, reach the disk, and are renamed over it, and the
 // folder is flushed, all before this returns true. False on any failure; the file then holds
 // its old content (or is still missing) and no temporary name is left, except when only the
-// folder's flush failed (the new content is in place then).
+// folder's flush failed (the new content is in place then). Temporary names that writers
+// which ended before their rename left for this file are removed first.
 bool write_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace veldrin::filesystem

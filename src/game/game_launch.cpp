@@ -5,6 +5,7 @@
 #include "common/locked.h"
 #include "game/game_process_manager.h"
 #include "host/tasks.h"
+#include "installation/game_use.h"
 #include "installation/installation_record.h"
 #include "platform/app_data_folder.h"
 #include "platform/file_system.h"
@@ -22,6 +23,8 @@ struct MonitorHandOver {
   std::shared_ptr<GameProcessManager> manager;
   std::string game_version;
   std::uint32_t pid;
+  // The game folder's lock, held until the game has ended (installation/game_use.h).
+  std::shared_ptr<platform::FileDescriptor> folder_in_use;
 };
 
 void clear_running(GameProcessManager& manager) {
@@ -35,6 +38,7 @@ void emit_status(host::AppHandle& app, const GameProcessStatus& status) {
 
 void monitor_game_exit(MonitorHandOver hand_over) {
   platform::ProcessExit exit = platform::wait_for_process(hand_over.pid);
+  (void)hand_over.folder_in_use->close_checked();  // a repair may follow on the event
   // Cleared first, so a page that launches again on the event finds the flag clear.
   clear_running(*hand_over.manager);
   GameProcessStatus status{"EXITED", hand_over.pid, hand_over.game_version, std::nullopt,
@@ -67,6 +71,10 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   if (!executable) return fail(executable.error());
   std::optional<fs::path> working_folder = platform::canonical_path(record->install_path);
   if (!working_folder) return fail(installation::kInstallationUnavailable);
+  // No launcher's repair swaps the folder while the game runs from it; a repair swapping it
+  // right now leaves none to start from.
+  std::optional<platform::FileDescriptor> in_use = installation::hold_for_game(*working_folder);
+  if (!in_use) return fail(installation::kInstallationUnavailable);
 
   Result<bool> admitted =
       claim_flag(manager->mutex, manager->running, kGameProcessManagerUnavailable);
@@ -80,9 +88,9 @@ Result<GameLaunchResult> launch_game(host::AppHandle& app,
   }
   // STARTED goes out before the monitor exists, so it always precedes EXITED.
   emit_status(app, {"STARTED", *pid, record->version, std::nullopt, std::nullopt});
-  host::spawn_task([hand_over = MonitorHandOver{&app, manager, record->version, *pid}] {
-    monitor_game_exit(hand_over);
-  });
+  auto folder_in_use = std::make_shared<platform::FileDescriptor>(std::move(*in_use));
+  host::spawn_task([hand_over = MonitorHandOver{&app, manager, record->version, *pid,
+                                                folder_in_use}] { monitor_game_exit(hand_over); });
   return GameLaunchResult{*pid, record->version};
 }
 

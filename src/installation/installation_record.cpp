@@ -130,8 +130,7 @@ Result<fs::path> find_repairable_installation(const fs::path& data) {
                                            : std::nullopt;
   if (content && *content == kMarkerContent) return *folder;
   // The launcher filled it too, but a crash cut the move short before the marker was written.
-  std::optional<platform::FileDescriptor> opened = platform::open_folder(*folder);
-  if (opened && holds_interrupted_move(opened->get())) return *folder;
+  if (holds_interrupted_move(*folder)) return *folder;
   return fail(kRepairUnavailable);
 }
 

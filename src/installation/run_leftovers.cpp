@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,9 +10,9 @@
 #include "filesystem/paths.h"
 #include "installation/move_marker.h"
 #include "installation/ownership_marker.h"
+#include "installation/run_lock.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
 
 namespace veldrin::installation {
 
@@ -34,11 +33,18 @@ std::optional<std::uint32_t> read_pid(std::string_view digits) {
   return pid;
 }
 
-// "<pid>-<nanos>": the pid.
-std::optional<std::uint32_t> read_pid_and_nanos(std::string_view rest) {
+// "<pid>-<nanos>".
+std::optional<TemporaryName> read_pid_and_nanos(TemporaryKind kind, std::string_view rest) {
   std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !all_digits(rest.substr(dash + 1))) return std::nullopt;
-  return read_pid(rest.substr(0, dash));
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string_view digits = rest.substr(dash + 1);
+  std::uint64_t nanos = 0;
+  if (!all_digits(digits)) return std::nullopt;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), nanos);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  std::optional<std::uint32_t> pid = read_pid(rest.substr(0, dash));
+  if (!pid) return std::nullopt;
+  return TemporaryName{kind, *pid, nanos};
 }
 
 // The folder that holds the temporary names of F, canonical, and opened.
@@ -70,23 +76,13 @@ std::optional<std::string> own_name(const fs::path& folder) {
   return name;
 }
 
-bool holds_ownership_marker(int folder) {
-  std::optional<platform::FileDescriptor> file = platform::open_file_at(folder, kMarkerFileName);
-  if (!file) return false;
-  std::optional<std::uint64_t> size = platform::file_size(file->get());
-  if (!size || *size != kMarkerContent.size()) return false;
-  std::optional<std::string> content = platform::read_all(file->get());
-  return content && *content == kMarkerContent;
-}
-
 bool holds_move_marker(int folder) { return read_move_marker(folder).has_value(); }
 
-// A staging folder's name for the run of process pid, as staging_path makes it.
-std::string staging_name(std::uint32_t pid) {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return std::string(kStagingFolderPrefix) + std::to_string(pid) + "-" +
-         std::to_string(nanos < 0 ? 0 : nanos);
+// A staging folder's name for an ended run of that process id: dated at the run's own time,
+// so it stays an ended run's name whoever holds that id now.
+std::string staging_name(const TemporaryName& ended) {
+  return std::string(kStagingFolderPrefix) + std::to_string(ended.pid) + "-" +
+         std::to_string(ended.nanos);
 }
 
 // The ended launchers' temporary names in the folder, in name order.
@@ -95,9 +91,10 @@ std::vector<std::pair<std::string, TemporaryName>> abandoned_names(const NamesFo
   std::optional<std::vector<std::string>> listed = platform::folder_names(names.descriptor.get());
   if (!listed) return found;
   std::sort(listed->begin(), listed->end());
+  const std::vector<RunStart> under_way = runs_under_way(names.descriptor.get());
   for (const std::string& name : *listed) {
     std::optional<TemporaryName> read = read_temporary_name(name);
-    if (read && !platform::process_is_running(read->pid)) found.emplace_back(name, *read);
+    if (read && run_has_ended(under_way, read->pid, read->nanos)) found.emplace_back(name, *read);
   }
   return found;
 }
@@ -120,22 +117,19 @@ std::optional<TemporaryName> read_temporary_name(std::string_view name) {
       name.size() >= kDownloadFilePrefix.size() + kDownloadFileSuffix.size()) {
     std::string_view rest = name.substr(kDownloadFilePrefix.size());
     rest.remove_suffix(kDownloadFileSuffix.size());
-    if (std::optional<std::uint32_t> pid = read_pid_and_nanos(rest)) {
-      return TemporaryName{TemporaryKind::kDownloadFile, *pid};
-    }
-    return std::nullopt;
+    return read_pid_and_nanos(TemporaryKind::kDownloadFile, rest);
   }
   if (name.starts_with(kStagingFolderPrefix)) {
-    if (std::optional<std::uint32_t> pid =
-            read_pid_and_nanos(name.substr(kStagingFolderPrefix.size()))) {
-      return TemporaryName{TemporaryKind::kStagingFolder, *pid};
-    }
-    return std::nullopt;
+    return read_pid_and_nanos(TemporaryKind::kStagingFolder,
+                              name.substr(kStagingFolderPrefix.size()));
   }
   if (name.starts_with(kRepairBackupPrefix)) {
-    if (std::optional<std::uint32_t> pid = read_pid(name.substr(kRepairBackupPrefix.size()))) {
-      return TemporaryName{TemporaryKind::kRepairBackup, *pid};
+    std::string_view rest = name.substr(kRepairBackupPrefix.size());
+    // Earlier builds named it by the pid alone; no lock file ever covered those.
+    if (std::optional<std::uint32_t> pid = read_pid(rest)) {
+      return TemporaryName{TemporaryKind::kRepairBackup, *pid, 0};
     }
+    return read_pid_and_nanos(TemporaryKind::kRepairBackup, rest);
   }
   return std::nullopt;
 }
@@ -155,7 +149,7 @@ void restore_abandoned_backup(const fs::path& folder) {
   if (type != fs::file_type::not_found) {
     std::optional<platform::FileDescriptor> opened = platform::open_folder_at(at, *own);
     std::optional<MoveMarker> marker = opened ? read_move_marker(opened->get()) : std::nullopt;
-    if (!marker || !holds_interrupted_move(opened->get())) return;
+    if (!marker || !holds_interrupted_move(opened->get(), at)) return;
     swapped_in_by = marker->pid;
   }
   for (const auto& [name, read] : abandoned_names(*names)) {
@@ -168,7 +162,7 @@ void restore_abandoned_backup(const fs::path& folder) {
     }
     // The swap is undone: the unrecorded folder becomes that run's staging folder again (an
     // ended launcher's, removed before the next install or repair), quick on the main thread.
-    if (swapped_in_by && !platform::rename_no_replace_at(at, *own, at, staging_name(read.pid))) {
+    if (swapped_in_by && !platform::rename_no_replace_at(at, *own, at, staging_name(read))) {
       return;
     }
     // Never replaces: whatever took F's name meanwhile stays.
@@ -203,6 +197,23 @@ void remove_abandoned_names(const fs::path& folder) {
         break;
     }
   }
+  remove_ended_run_locks(at);
+}
+
+bool holds_only_abandoned_names(const fs::path& folder) {
+  if (holds_interrupted_move(folder)) return true;
+  if (!folder.is_absolute() || filesystem::temporary_names_folder(folder) != folder) return false;
+  std::optional<NamesFolder> names = open_names_folder(folder);
+  if (!names) return false;
+  std::optional<std::vector<std::string>> listed = platform::folder_names(names->descriptor.get());
+  if (!listed || listed->empty()) return false;
+  const std::vector<RunStart> under_way = runs_under_way(names->descriptor.get());
+  return std::all_of(listed->begin(), listed->end(), [&](const std::string& name) {
+    std::optional<TemporaryName> read = read_temporary_name(name);
+    if (read) return run_has_ended(under_way, read->pid, read->nanos);
+    std::optional<RunStart> lock = read_run_lock_name(name);
+    return lock && run_has_ended(under_way, lock->pid, lock->nanos);
+  });
 }
 
 }  // namespace veldrin::installation

@@ -89,6 +89,9 @@ std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name);
 // missing name or a name that is not one component.
 std::optional<FileDescriptor> open_file_at(int folder, std::string_view name);
 
+// As open_file_at, opened for reading and writing in place (nothing is created or truncated).
+std::optional<FileDescriptor> open_file_for_update_at(int folder, std::string_view name);
+
 // The names in the open folder, "." and ".." left out, in the system's order. Nothing when it
 // cannot be listed. The descriptor's own position is unchanged.
 std::optional<std::vector<std::string>> folder_names(int folder);
@@ -168,5 +171,18 @@ bool rename_no_replace_at(int from_folder, std::string_view from_name, int to_fo
 // Renames from_name to to_name below folder, replacing a file to_name atomically (a reader
 // sees the old file or the new one, never neither). False on failure; nothing changes then.
 bool rename_replace_at(int folder, std::string_view from_name, std::string_view to_name);
+
+// Advisory locks on an open file or folder. A lock belongs to that open (every process that
+// shares the descriptor holds it, another open of the same file does not, in this process
+// either), whichever process namespace the holders live in, and goes away with the last
+// descriptor of the open, so a process that ended, was killed or whose machine restarted
+// holds none. try_lock never waits: false when another open holds a conflicting lock, or
+// when the lock cannot be taken at all.
+enum class LockKind { kShared, kExclusive };
+bool try_lock(int file, LockKind kind);
+
+// Whether name below folder is still the open file (not removed, renamed away or replaced
+// since it was opened). A link of that name is not followed.
+bool still_named(int folder, std::string_view name, int file);
 
 }  // namespace veldrin::platform

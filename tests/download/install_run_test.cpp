@@ -12,6 +12,7 @@
 #include "download_fixture.h"
 #include "filesystem/check_point.h"
 #include "installation/installation_record.h"
+#include "installation/run_lock.h"
 #include "support/missing_network_library.h"
 
 namespace veldrin::download {
@@ -163,7 +164,10 @@ TEST_F(InstallRun, AnExistingDownloadFileIsNeitherUsedNorRemoved) {
 // The points a run reaches once its archive is verified; none may be reached on a mismatch.
 std::atomic<int> points_after_verification{0};
 void count_points_after_verification(filesystem::CheckPoint point, const fs::path&) {
-  if (point != filesystem::CheckPoint::kLocationChecked) ++points_after_verification;
+  if (point != filesystem::CheckPoint::kLocationChecked &&
+      point != filesystem::CheckPoint::kRunStarted) {
+    ++points_after_verification;
+  }
 }
 
 TEST_F(InstallRun, BytesChangedInTransitFailVerificationBeforeAnythingIsStaged) {
@@ -508,10 +512,12 @@ TEST(TemporaryNames, SiblingsOfTheFolderOrInsideARoot) {
   EXPECT_TRUE(
       std::regex_match(staging, std::regex("/games/\\.veldrin-install-" + pid + "-[1-9][0-9]{18}")))
       << staging;
-  EXPECT_EQ(repair_backup_path(folder), fs::path("/games/.veldrin-repair-backup-" + pid));
-  EXPECT_EQ(repair_backup_path("/"), fs::path("/.veldrin-repair-backup-" + pid));
+  // One backup name for the whole process, and another for the next process of that id.
+  const std::string run = pid + "-" + std::to_string(installation::process_start_nanos());
+  EXPECT_EQ(repair_backup_path(folder), fs::path("/games/.veldrin-repair-backup-" + run));
+  EXPECT_EQ(repair_backup_path("/"), fs::path("/.veldrin-repair-backup-" + run));
   // /proc is a mount point: its siblings stay on its own volume.
-  EXPECT_EQ(repair_backup_path("/proc"), fs::path("/proc/.veldrin-repair-backup-" + pid));
+  EXPECT_EQ(repair_backup_path("/proc"), fs::path("/proc/.veldrin-repair-backup-" + run));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "filesystem/temp_folder.h"
 #include "game/game_launch.h"
 #include "game/game_process_manager.h"
+#include "installation/game_use.h"
 #include "installation/installation_record.h"
 #include "support/fake_app.h"
 
@@ -101,6 +102,8 @@ TEST_F(GameLaunchTest, OneGameAtATime) {
   Result<GameLaunchResult> first = launch();
   ASSERT_TRUE(first) << first.error();
   EXPECT_TRUE(running());
+  // Held for every launcher's repair until the game has ended.
+  EXPECT_TRUE(installation::game_runs_from(game_));
   Result<GameLaunchResult> second = launch();
   ASSERT_FALSE(second);
   EXPECT_EQ("Veldrin is already running.", second.error());
@@ -109,6 +112,7 @@ TEST_F(GameLaunchTest, OneGameAtATime) {
   write_bytes(game_ / "release", "");
   ASSERT_EQ(2u, events(2).size());
   EXPECT_FALSE(running());
+  EXPECT_FALSE(installation::game_runs_from(game_));
   Result<GameLaunchResult> third = launch();
   ASSERT_TRUE(third) << third.error();
   EXPECT_EQ(exited(third->pid, 0), events(4).back());

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,14 +59,26 @@ std::optional<FileDescriptor> open_folder_at(int folder, std::string_view name) 
   return owned(::openat(folder, text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::optional<FileDescriptor> open_file_at(int folder, std::string_view name) {
+namespace {
+
+std::optional<FileDescriptor> open_regular_file_at(int folder, std::string_view name, int mode) {
   if (!is_single_name(name)) return std::nullopt;
   std::string text(name);
   std::optional<FileDescriptor> file =
-      owned(::openat(folder, text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      owned(::openat(folder, text.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!file || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return file;
+}
+
+}  // namespace
+
+std::optional<FileDescriptor> open_file_at(int folder, std::string_view name) {
+  return open_regular_file_at(folder, name, O_RDONLY);
+}
+
+std::optional<FileDescriptor> open_file_for_update_at(int folder, std::string_view name) {
+  return open_regular_file_at(folder, name, O_RDWR);
 }
 
 std::optional<std::vector<std::string>> folder_names(int folder) {
@@ -195,6 +208,26 @@ bool rename_without_replacing(int from_folder, const char* from, int to_folder, 
     return false;
   }
   return ::renameat(from_folder, from, to_folder, to) == 0;
+}
+
+bool try_lock(int file, LockKind kind) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  for (;;) {
+    if (::flock(file, operation) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool still_named(int folder, std::string_view name, int file) {
+  if (!is_single_name(name)) return false;
+  std::string text(name);
+  struct stat named {};
+  struct stat open {};
+  if (::fstatat(folder, text.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(file, &open) != 0) {
+    return false;
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }  // namespace veldrin::platform

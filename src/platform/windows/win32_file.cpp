@@ -102,6 +102,10 @@ std::optional<FileDescriptor> open_folder_at(int, std::string_view) { return std
 
 std::optional<FileDescriptor> open_file_at(int, std::string_view) { return std::nullopt; }
 
+std::optional<FileDescriptor> open_file_for_update_at(int, std::string_view) {
+  return std::nullopt;
+}
+
 std::optional<std::vector<std::string>> folder_names(int) { return std::nullopt; }
 
 FolderCreation make_folder_at(int, std::string_view, unsigned) { return FolderCreation::kFailed; }
@@ -172,6 +176,23 @@ bool rename_replace_at(int folder, std::string_view from_name, std::string_view 
   return from && to &&
          MoveFileExW(from->c_str(), to->c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool try_lock(int file, LockKind kind) {
+  HANDLE handle = handle_of(file);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED whole{};
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (kind == LockKind::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+  return LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+// Files and folders are opened here without delete sharing, so while the descriptor lives its
+// name can be neither removed nor replaced: the name still being there is enough.
+bool still_named(int folder, std::string_view name, int file) {
+  std::optional<std::wstring> path = path_below(folder, name);
+  return path && handle_of(file) != INVALID_HANDLE_VALUE &&
+         GetFileAttributesW(path->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace veldrin::platform
