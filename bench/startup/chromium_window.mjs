@@ -16,6 +16,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { CHROMIUM, chromiumFlags } from "../../web/e2e/support/chromium-flags.mjs";
 
 const [distArgument, portArgument, mode] = process.argv.slice(2);
 if (!distArgument || !portArgument || !["sign-in", "idle"].includes(mode)) {
@@ -122,17 +123,10 @@ server.listen(Number(portArgument), "127.0.0.1", () => {
     `--app=http://127.0.0.1:${portArgument}/`,
     `--user-data-dir=${profile}`,
     "--window-size=1440,900",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
+    ...chromiumFlags(),
   ];
-  // Chromium's own sandbox refuses to start as root.
-  if (process.getuid() === 0) args.push("--no-sandbox");
   if (mode === "sign-in") console.log(`started ${ns()}`);
-  chromium = spawn("/usr/bin/chromium", args, { stdio: ["ignore", "ignore", "ignore"], detached: true });
+  chromium = spawn(CHROMIUM, args, { stdio: ["ignore", "ignore", "ignore"], detached: true });
   chromium.on("exit", () => {
     console.error("chromium: the window ended before its marks");
     end(1);
