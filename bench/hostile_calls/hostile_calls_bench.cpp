@@ -14,6 +14,7 @@
 #include "launcher_page.h"
 #include "local_api_process.h"
 #include "support/private_bus.h"
+#include "support/processes.h"
 #include "webdriver_client.h"
 
 namespace {
@@ -36,32 +37,11 @@ const done = arguments[arguments.length - 1];
 })();
 )JS";
 
-int parent_of(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(line.substr(close + 1));
-  char state = 0;
-  int parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
 // The launcher's web process: a WebKitWebProcess that descends from it (the sandbox stands
 // between them); 0 when there is none.
 int web_process_of(int launcher) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command.rfind("WebKitWebProces", 0) != 0) continue;
-    for (int pid = std::stoi(name); pid > 1; pid = parent_of(pid)) {
-      if (pid == launcher) return std::stoi(name);
-    }
+  for (const veldrin::testing::ProcessEntry& process : veldrin::testing::descendants(launcher)) {
+    if (process.name.rfind("WebKitWebProces", 0) == 0) return process.pid;
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// bench/page-draws' helper:
+// bench/page_draws/run's helper:
 //   page_draws_bench <rounds> draws|states|both [css ...]
 // With the local web API already on 127.0.0.1:47810, it starts the automation launcher, signs
 // in and opens the game page. Then, for each round and each style variant in turn (the page
@@ -6,8 +6,7 @@
 // progress handler the reports of an install (through the same delivery function the host
 // calls) and reads the web process's CPU from /proc: per progress draw within one state, and
 // per state change (DOWNLOADING, VERIFYING, INSTALLING, READY with its re-query), each after
-// the idle page's cost over as long. VELDRIN_BENCH_PAGE_SETUP, when set, is a script run once
-// on the game page before the rounds.
+// the idle page's cost over as long.
 
 #include <algorithm>
 #include <chrono>
@@ -100,11 +99,6 @@ int bench(int rounds, const std::string& which, const std::vector<std::string>& 
     std::fprintf(stderr, "no game page:\n%s\n", session->page_text().c_str());
     return 1;
   }
-  // A script of the caller's, run once on the game page before the rounds (markup that a
-  // variant's style sheet then shows, say).
-  if (const char* setup = std::getenv("VELDRIN_BENCH_PAGE_SETUP"); setup != nullptr) {
-    run(*session, setup, Json::array());
-  }
   std::this_thread::sleep_for(seconds(2));
   const int handler = probe + 1;
   const int launcher = driver.launcher_pid();
@@ -139,11 +133,6 @@ int bench(int rounds, const std::string& which, const std::vector<std::string>& 
           "s.textContent = arguments[0];",
           Json::array({all[v]}));
       std::this_thread::sleep_for(milliseconds(1500));
-      // The window as each variant draws it, to check that a variant meant to cost less draws
-      // the same pixels.
-      if (round == 0 && std::getenv("VELDRIN_BENCH_CAPTURE") != nullptr) {
-        save_launcher_window(driver, *session, "page-draws-variant-" + std::to_string(v) + ".png");
-      }
       Cpu idle_cpu, draws_cpu, idle_states, states_cpu;
       std::string after;
       if (which != "states") {

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unordered_map>
+
+#include "support/processes.h"
 
 namespace veldrin::bench {
 
@@ -27,35 +28,9 @@ bool read_stat(int pid, std::string* name, std::string* rest) {
 }  // namespace
 
 std::vector<int> web_processes(int launcher) {
-  struct Process {
-    int parent = 0;
-    bool web = false;
-  };
-  std::unordered_map<int, Process> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string name, rest;
-    Process process;
-    if (!read_stat(std::stoi(pid), &name, &rest) ||
-        std::sscanf(rest.c_str(), " %*c %d", &process.parent) != 1) {
-      continue;
-    }
-    process.web = name.rfind("WebKitWebProces", 0) == 0;
-    processes[std::stoi(pid)] = process;
-  }
-  auto below_launcher = [&](int pid) {
-    for (int steps = 0; steps < 64 && pid > 1; ++steps) {
-      auto found = processes.find(pid);
-      if (found == processes.end()) return false;
-      pid = found->second.parent;
-      if (pid == launcher) return true;
-    }
-    return false;
-  };
   std::vector<int> found;
-  for (const auto& [pid, process] : processes) {
-    if (process.web && below_launcher(pid)) found.push_back(pid);
+  for (const testing::ProcessEntry& process : testing::descendants(launcher)) {
+    if (process.name.rfind("WebKitWebProces", 0) == 0) found.push_back(process.pid);
   }
   return found;
 }

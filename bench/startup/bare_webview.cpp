@@ -3,16 +3,16 @@
 // which loads the same embedded page from the same scheme under the launcher's own policy:
 // its web context (sandbox, cache model, data folders, scheme and its security), software
 // drawing, the same navigation rule, background and window size, and the same bridge script.
-// Everything else is WebKitGTK as it comes: the DMA-BUF renderer that the launcher's main
-// turns off is the launcher's own start-up choice, measured against this window, not copied
-// into it (VELDRIN_BENCH_BARE_ENV in bench/startup/run sets it here too, to compare without
-// it). The page's calls are answered by a minimal handler with what the launcher answers on a
-// first start (no saved session, no installation), so the page runs the same start-up checks
-// against the same local web API and draws the same sign-in form. It prints the same marks as
-// the launcher's probe, then ends:
-//   (no argument)  "answered <ns> <health>" once the page has had its first "launcher_health"
-//   sign-in        "painted <ns>", "checked <ns>" and "answered <ns>" (the sign-in form drawn)
-//   idle           stays open instead
+// Started "like" the launcher, it also takes the launcher's engine variables from where the
+// launcher takes them; "as-shipped" leaves the engine as WebKitGTK ships it. The page's calls
+// are answered by a minimal handler with what the launcher answers on a first start (no saved
+// session, no installation), so the page runs the same start-up checks against the same local
+// web API and draws the same sign-in form. It prints the same marks as the launcher's probe,
+// then ends:
+//   veldrin-bare-webview like|as-shipped [sign-in|idle]
+//   (no mode)  "answered <ns> <health>" once the page has had its first "launcher_health"
+//   sign-in    "painted <ns>", "checked <ns>" and "answered <ns>" (the sign-in form drawn)
+//   idle       stays open instead
 // Calls the handler does not know are refused and named on standard error.
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@
 #include "config/app_configuration.h"
 #include "config/asset_serving.h"
 #include "config/embedded_assets.h"
+#include "engine_environment.h"
 #include "host/invocation.h"
 #include "host/linux/bridge.h"
 #include "host/linux/gtk_window.h"
@@ -117,7 +118,14 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string argument = argc > 1 ? argv[1] : "";
+  const std::string start = argc > 1 ? argv[1] : "";
+  const std::string argument = argc > 2 ? argv[2] : "";
+  if (start == "like") {
+    veldrin::bench::use_launcher_engine_environment();
+  } else if (start != "as-shipped") {
+    std::fprintf(stderr, "usage: veldrin-bare-webview like|as-shipped [sign-in|idle]\n");
+    return 2;
+  }
   if (argument == "sign-in") mode = Mode::kSignIn;
   if (argument == "idle") mode = Mode::kIdle;
   if (!gtk_init_check(nullptr, nullptr)) return 101;

@@ -11,7 +11,6 @@
 //   distinct_tree_only  of those, the frames that no process outside the tree maps
 //   distinct_shared     of those, the frames that processes outside the tree map too
 //   veldrin-tree-memory <pid>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/processes.h"
+
 namespace {
 
 struct Totals {
@@ -35,40 +36,11 @@ std::string proc_file(int pid, const char* name) {
   return "/proc/" + std::to_string(pid) + "/" + name;
 }
 
-// The parent of each process, from the field after the command name, which may hold spaces
-// and parentheses itself.
-std::unordered_map<int, int> parents() {
-  std::unordered_map<int, int> parent;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return parent;
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0') continue;
-    std::ifstream stat(proc_file(static_cast<int>(pid), "stat"));
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    int ppid = 0;
-    if (rest >> state >> ppid) parent[static_cast<int>(pid)] = ppid;
-  }
-  closedir(proc);
-  return parent;
-}
-
+// The process and every process below it.
 std::vector<int> tree_of(int root) {
-  std::unordered_map<int, int> parent = parents();
-  std::vector<int> tree;
-  for (const auto& [pid, _] : parent) {
-    int p = pid;
-    for (int depth = 0; p > 1 && p != root && depth < 64; ++depth) {
-      auto up = parent.find(p);
-      p = up == parent.end() ? 0 : up->second;
-    }
-    if (p == root) tree.push_back(pid);
+  std::vector<int> tree{root};
+  for (const veldrin::testing::ProcessEntry& process : veldrin::testing::descendants(root)) {
+    tree.push_back(process.pid);
   }
   return tree;
 }

@@ -2,7 +2,7 @@
 // the bridge, from values JSON cannot carry to thousands of calls at once, and an event flood
 // from the download's worker thread fanned out to thousands of listeners. Each call gets a
 // clear refusal (or its normal answer when it is valid), and the launcher stays up and
-// answers. bench/hostile-calls measures its memory around the same calls.
+// answers. bench/hostile_calls/run measures its memory around the same calls.
 #include <gtest/gtest.h>
 
 #include <chrono>

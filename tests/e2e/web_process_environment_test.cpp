@@ -6,13 +6,12 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher_fixture.h"
 #include "launcher_session.h"
+#include "support/processes.h"
 #include "support/read_file.h"
 #include "webdriver_client.h"
 
@@ -31,38 +30,13 @@ constexpr Choice kChoices[] = {
 
 using testing::read_file;
 
-// The processes below root, by /proc's parent links.
-std::vector<int> descendants(int root) {
-  std::vector<std::pair<int, int>> links;  // child, parent
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    int parent = 0;
-    rest >> state >> parent;
-    links.emplace_back(std::stoi(name), parent);
-  }
-  std::set<int> found{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [child, parent] : links)
-      if (found.count(parent) != 0 && found.insert(child).second) grew = true;
-  }
-  found.erase(root);
-  return {found.begin(), found.end()};
-}
-
 // The variable's value in the launcher's first web process, or nothing when it is unset
 // there; `seen` tells whether a web process was found at all.
 std::optional<std::string> web_process_value(int launcher, const char* variable, bool* seen) {
   *seen = false;
-  for (int pid : descendants(launcher)) {
-    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-    if (read_file(proc / "comm").rfind("WebKitWebProces", 0) != 0) continue;
+  for (const testing::ProcessEntry& process : testing::descendants(launcher)) {
+    if (process.name.rfind("WebKitWebProces", 0) != 0) continue;
+    const std::filesystem::path proc = "/proc/" + std::to_string(process.pid);
     *seen = true;
     const std::string environment = read_file(proc / "environ");
     const std::string prefix = std::string(variable) + "=";

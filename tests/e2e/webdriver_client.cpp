@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
+
 namespace veldrin::e2e {
 
 namespace {
@@ -32,21 +34,8 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 // The running processes of the group; zombies no longer count.
 std::vector<int> group_members(int group) {
   std::vector<int> members;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-    const std::size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos) continue;
-    char state = 0;
-    int parent = 0, process_group = 0;
-    if (std::sscanf(line.c_str() + name_end + 1, " %c %d %d", &state, &parent, &process_group) ==
-            3 &&
-        process_group == group && state != 'Z') {
-      members.push_back(std::atoi(entry.path().filename().c_str()));
-    }
+  for (const testing::ProcessEntry& process : testing::list_processes()) {
+    if (process.group == group && process.state != 'Z') members.push_back(process.pid);
   }
   return members;
 }

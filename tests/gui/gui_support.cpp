@@ -1,13 +1,15 @@
 #include "gui_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "config/embedded_assets.h"
 #include "launcher/run.h"
+#include "support/processes.h"
 
 namespace veldrin::testing {
 
@@ -59,28 +61,14 @@ GtkWidget* open_file_chooser() {
 }
 
 std::vector<std::string> descendants_running(const std::string& program) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<std::string, std::string>> parent_of;  // pid, parent pid
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    std::string pid = entry.path().filename();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    std::string state, parent;
-    if (rest >> state >> parent) parent_of.emplace_back(pid, parent);
-  }
-  const std::string self = fs::read_symlink("/proc/self").filename();
-  std::vector<std::string> below{self}, found;
-  for (std::size_t i = 0; i < below.size(); ++i) {
-    for (const auto& [pid, parent] : parent_of) {
-      if (parent != below[i]) continue;
-      below.push_back(pid);
-      std::ifstream cmdline(fs::path("/proc") / pid / "cmdline");
-      std::string argument0;
-      std::getline(cmdline, argument0, '\0');
-      if (fs::path(argument0).filename() == program) found.push_back(pid);
+  std::vector<std::string> found;
+  for (const testing::ProcessEntry& process : testing::descendants(getpid())) {
+    // By the program's path: the kernel's short name cuts WebKitWebProcess to 15 characters.
+    std::ifstream cmdline("/proc/" + std::to_string(process.pid) + "/cmdline");
+    std::string argument0;
+    std::getline(cmdline, argument0, '\0');
+    if (std::filesystem::path(argument0).filename() == program) {
+      found.push_back(std::to_string(process.pid));
     }
   }
   return found;

@@ -9,6 +9,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, expect } from "vitest";
 import { DEMO_ACCOUNTS, startLocalApi, type LocalApi } from "../../../tools/local-api/server.mjs";
 import { installFakeNative, type FakeNativeOptions } from "./fake-native";
 import { controlOf } from "./local-api-control";
+import { CHROMIUM, chromiumFlags } from "./chromium-flags.mjs";
 import { buildPage, servePage, type PageServer } from "./page-server";
 import { webStorageText } from "./web-storage";
 
@@ -71,19 +72,7 @@ export function usePageFlows(name: string): PageFlows {
     flows.control = controlOf(api.origin);
     await buildPage(withApi, api.origin);
     await buildPage(withoutApi, "");
-    browser = await chromium.launch({
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      args: [
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-      ],
-    });
+    browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: chromiumFlags() });
     if (shots) mkdirSync(join(shots, name), { recursive: true });
   }, 120_000);
 

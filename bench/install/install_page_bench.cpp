@@ -1,6 +1,5 @@
-// bench/install's "through the page" helper:
+// bench/install/run's "through the page" helper:
 //   install_page_bench <folder>
-// (VELDRIN_BENCH_PAGE_CSS, VELDRIN_BENCH_PAGE_SCRIPT and VELDRIN_BENCH_TIMELINE: see bench/install)
 // With the local web API already on 127.0.0.1:47810 publishing the archive, it starts the
 // automation launcher, signs in, and installs from the game page into <folder> (typed into
 // the real folder dialog). It prints the install's wall time as the page saw it, the web
@@ -101,22 +100,8 @@ int bench(const std::string& folder) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   type_into(dialog, folder.substr(1));
-  // A style sheet of the caller's, to see what a part of the look costs over a real install.
-  if (const char* css = std::getenv("VELDRIN_BENCH_PAGE_CSS"); css != nullptr) {
-    run(*session,
-        "const s = document.createElement('style'); s.textContent = arguments[0];"
-        "document.head.appendChild(s);",
-        false, Json::array({css}));
-  }
-  // A script of the caller's, run on the game page before the install (an observer that
-  // notes when the card changes, say); what it leaves in window.__benchLog is printed after.
-  if (const char* script = std::getenv("VELDRIN_BENCH_PAGE_SCRIPT"); script != nullptr) {
-    run(*session, script);
-  }
-  const bool timeline = std::getenv("VELDRIN_BENCH_TIMELINE") != nullptr;
   const bench::WebProcessCpu at_start = bench::web_process_cpu(launcher);
   const auto threads_at_start = bench::web_process_threads(launcher);
-  bench::WebProcessCpu last = at_start;
   const auto start = Clock::now();
   press_key(dialog, "Return");
 
@@ -130,14 +115,6 @@ int bench(const std::string& folder) {
       health.push_back(answer["ms"].get<double>());
     }
     shown = answer["shown"].is_string() ? answer["shown"].get<std::string>() : "";
-    if (timeline) {
-      // What the web process spent since the last poll, and the state the poll found.
-      const bench::WebProcessCpu now = bench::web_process_cpu(launcher);
-      std::printf("timeline %6.2f s  %-12s total %6.1f ms  main %6.1f ms\n",
-                  std::chrono::duration<double>(Clock::now() - start).count(), shown.c_str(),
-                  now.total_ms - last.total_ms, now.main_ms - last.main_ms);
-      last = now;
-    }
     if (shown == "READY" || shown == "FAILED" || shown == "CANCELLED" || shown == "BROKEN") break;
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -146,9 +123,6 @@ int bench(const std::string& folder) {
   const double cpu = (at_end.total_ms - at_start.total_ms) / 1000.0;
   const double main_ms = at_end.main_ms - at_start.main_ms;
   const int events = run(*session, "return window.__events;").get<int>();
-  if (Json log = run(*session, "return window.__benchLog ?? null;"); log.is_array()) {
-    for (const Json& line : log) std::printf("page log %s\n", line.dump().c_str());
-  }
 
   // The idle page's own cost (spinners, timers, the polling itself) over as long, once the
   // final state is drawn and the page has settled.

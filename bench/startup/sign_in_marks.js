@@ -1,19 +1,9 @@
-#pragma once
-// The scripts that both start-up sides run in their page once it has loaded, so that the
-// launcher and the bare window are timed by the very same code.
-
-namespace veldrin::bench {
-
-// The first page->native round trip: the page's own bridge asks "launcher_health" and the
-// answer comes back as JSON text.
-inline constexpr const char* kHealthCall =
-    "return JSON.stringify(await window.__VELDRIN_HOST__.invoke('launcher_health'));";
-
-// The page's first contentful paint (the checklist), the checklist drawn complete and the
-// sign-in form drawn, as wall-clock milliseconds. A task queued from a frame callback runs
-// once that frame is painted, so Date.now() there is the time the page first shows what the
-// script saw laid out.
-inline constexpr const char* kSignInMarks = R"(
+// The body of an async function that every start-up side runs in its page once it has loaded
+// (the launcher's probe, the bare window and the Chromium window alike), so that all of them are
+// timed by the very same code. It answers the page's first contentful paint (the checklist),
+// the checklist drawn complete and the sign-in form drawn, as wall-clock milliseconds. A task
+// queued from a frame callback runs once that frame is painted, so Date.now() there is the time
+// the page first shows what the script saw laid out.
 const frame = () => new Promise((done) => requestAnimationFrame(done));
 const painted = () =>
   new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(Date.now()), 0)));
@@ -35,6 +25,3 @@ const drawn = await whenPainted(() => {
 });
 const [paint] = performance.getEntriesByName('first-contentful-paint');
 return [performance.timeOrigin + paint.startTime, checked, drawn];
-)";
-
-}  // namespace veldrin::bench

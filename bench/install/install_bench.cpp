@@ -1,4 +1,4 @@
-// bench/install's helper. Modes:
+// bench/install/run's helper. Modes:
 //   make-tree <folder> <bytes> <shape>
 //                                files for an archive of about bytes: "mixed" is half random
 //                                data (to be stored) and half text (to be deflated) in files of
@@ -227,6 +227,10 @@ int task(const std::string& url, std::uint64_t size, const std::string& sha256,
   std::printf(
       "task phases: download %.2f s (%.0f MB/s), verify %.2f s, extract %.2f s, publish %.2f s\n",
       download, static_cast<double>(size) / 1e6 / download, verify, extract, publish);
+  // The figure to set beside a plain download to a file: hashing runs beside the download, so
+  // the last byte is hashed only once verification begins to compare.
+  std::printf("task download phase (request to the last byte written and hashed): %.2f s\n",
+              seconds_between(at("DOWNLOADING"), at("INSTALLING")));
   std::printf("task wall: %.2f s\n", seconds_between(start, end));
   // Reports per 100 MB are the reports per second the page would see at 100 MB/s.
   std::printf("task reports: %" PRIu64 " (%" PRIu64

@@ -1,0 +1,3 @@
+// Types of chromium-flags.mjs, for the page's TypeScript tests.
+export declare const CHROMIUM: string;
+export declare function chromiumFlags(): string[];
