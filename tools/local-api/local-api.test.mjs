@@ -773,7 +773,8 @@ test("with a demo release that paces its files and serves the page, the program 
   assert.equal(preflight.headers.get("access-control-allow-origin"), pageOrigin);
   const got = await timedGet(`${files}/game.zip`, readFileSync(file("cert.pem")));
   assert.deepEqual(got.body, content);
-  assert.ok(got.ms >= 200, `took ${got.ms} ms`);
+  // The same 256 KiB at 1 MiB/s as the file server's own pace test: three waits, 187.5 ms.
+  assert.ok(got.ms >= 185, `took ${got.ms} ms`);
 
   child.kill("SIGTERM");
   assert.equal((await exited)[0], 0);
