@@ -69,8 +69,6 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer ap
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the launcher's own main does.
-  veldrin::launcher::choose_engine_environment();
   sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
   veldrin::install_fatal_terminate_handler();
   veldrin::host::AppBuilder builder = veldrin::launcher::make_launcher_builder(false);

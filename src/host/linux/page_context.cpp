@@ -8,6 +8,7 @@
 #include "config/embedded_assets.h"
 #include "config/identity.h"
 #include "host/page_address.h"
+#include "platform/environment.h"
 
 namespace veldrin::host::gtk {
 
@@ -72,6 +73,11 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 }  // namespace
+
+void choose_engine_environment() {
+  platform::set_own_environment_default("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  platform::set_own_environment_default("JSC_useDFGJIT", "false");
+}
 
 WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bool notifications) {
   std::string data = folder_under(g_get_user_data_dir());
