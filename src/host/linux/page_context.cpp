@@ -82,10 +82,15 @@ void choose_engine_environment() {
 WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bool notifications) {
   std::string data = folder_under(g_get_user_data_dir());
   std::string cache = folder_under(g_get_user_cache_dir());
+  g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kPageMemoryLimitMb);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kPageMemoryPollSeconds);
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  // The context keeps its own reference to the manager.
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // The context keeps its own references to the manager and a copy of the settings.
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
 
   // The page's process shows text from the network; confined (bubblewrap, D-Bus through a
   // filtering proxy) it reaches no more of the system than the page needs. Must be set
