@@ -9,11 +9,9 @@ namespace veldrin::platform {
 
 namespace {
 
-// Written before other threads run, read-only after.
-std::vector<std::string>& own_variables() {
-  static std::vector<std::string> names;
-  return names;
-}
+// The variables set_own_environment_default set: written before other threads run, read-only
+// after.
+std::vector<std::string> own_variables;
 
 }  // namespace
 
@@ -29,17 +27,18 @@ void set_own_environment_default(std::string_view name, std::string_view value) 
   const std::string variable(name);
   if (std::getenv(variable.c_str()) != nullptr) return;
   if (::setenv(variable.c_str(), std::string(value).c_str(), 0) == 0) {
-    own_variables().push_back(variable);
+    own_variables.push_back(variable);
   }
 }
 
 std::vector<std::string> started_program_environment() {
-  const std::vector<std::string>& own = own_variables();
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
-    if (std::find(own.begin(), own.end(), name) == own.end()) entries.emplace_back(text);
+    if (std::find(own_variables.begin(), own_variables.end(), name) == own_variables.end()) {
+      entries.emplace_back(text);
+    }
   }
   return entries;
 }
