@@ -12,7 +12,6 @@
 
 #include "common/fatal.h"
 #include "config/embedded_assets.h"
-#include "engine_environment.h"
 #include "host/linux/context_thread.h"
 #include "host/linux/gtk_app.h"
 #include "launcher/run.h"
@@ -70,8 +69,6 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer ap
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the launcher's own main does.
-  veldrin::bench::use_launcher_engine_environment();
   sign_in_mode = argc > 1 && std::strcmp(argv[1], "sign-in") == 0;
   veldrin::install_fatal_terminate_handler();
   veldrin::host::AppBuilder builder = veldrin::launcher::make_launcher_builder(false);

@@ -12,6 +12,9 @@ namespace veldrin::download {
 
 // A DOWNLOADING report goes out once this many bytes or this much time have passed since the
 // last one: at most about 24 reports per 100 MB on a fast line, 10 a second on a slow one.
+// Two cadences follow on the way to the screen: the host sends events to the page in batches
+// at most every `kEventBatchWindow` (host/event_batch.h), and the page draws the newest at
+// most every `PROGRESS_DRAW_MS` (its game store).
 inline constexpr std::uint64_t kProgressByteStep = 4u << 20;
 inline constexpr std::chrono::milliseconds kProgressTimeStep{100};
 

@@ -13,7 +13,8 @@
 
 namespace veldrin::host {
 
-// The page draws progress at most ten times a second; a batch per draw is all it can use.
+// The page draws progress at most five times a second (`PROGRESS_DRAW_MS` in its game store);
+// two batches per draw keep the newest report at most one window late for it.
 inline constexpr std::chrono::milliseconds kEventBatchWindow{100};
 
 // One event on its way, with the listeners it had when it was emitted.

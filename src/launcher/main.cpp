@@ -6,7 +6,6 @@
 #include "platform/process_arguments.h"
 
 int main(int argc, char** argv) {
-  veldrin::launcher::choose_engine_environment();
   veldrin::install_fatal_terminate_handler();
   veldrin::platform::remember_process_arguments(argc, argv);
   bool automation = false;

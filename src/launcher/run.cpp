@@ -1,6 +1,5 @@
 #include "launcher/run.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "app/folder_dialog_start.h"
@@ -38,11 +37,6 @@ host::AppBuilder make_launcher_builder(bool automation) {
   builder.folder_dialog_start = [] { return app::folder_dialog_start(); };
   builder.automation = automation;
   return builder;
-}
-
-void choose_engine_environment() {
-  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  ::setenv("JSC_useDFGJIT", "false", 0);
 }
 
 void run(const ContextBuilder& build_context, bool automation) {

@@ -10,14 +10,6 @@ namespace veldrin::launcher {
 
 using ContextBuilder = std::function<config::ApplicationContext()>;
 
-// The web engine's start-up environment, set before any thread starts, each variable only where
-// the user left it unset: no DMA-BUF renderer (the window draws in software, so WebKit would set
-// up GL in both processes for nothing) and JavaScriptCore without its optimizing tiers (the
-// page's scripts are short and event-driven; compiling their hot paths again cost the web
-// process more than it saved, while the baseline tier stays). The start-up benchmark starts the
-// same way.
-void choose_engine_environment();
-
 // The host set up as the launcher runs it, steps 1 to 6 of run: the three plug-ins, fresh
 // DownloadManager, GameProcessManager and LauncherUpdater, the tray as set-up hook, the close
 // rule and the dispatcher; besides them the quit on SIGINT and SIGTERM and where the folder

@@ -23,7 +23,8 @@ class InstallerStart {
 };
 
 // Linux: a detached process in a session of its own, with only standard input, output and
-// error (all /dev/null) open. The parameter text arrives as one argument, whole, as it would
+// error (all /dev/null) open and the environment the launcher was given
+// (started_program_environment). The parameter text arrives as one argument, whole, as it would
 // on Windows; a Windows program cannot be executed here, so its start fails.
 InstallerStart& detached_installer_start();
 

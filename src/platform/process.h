@@ -15,13 +15,14 @@ std::uint32_t current_process_id();
 // there is none, so a reused id keeps whatever the old process left. Any thread.
 bool process_is_running(std::uint32_t pid);
 
-// Starts the program with no arguments in the working folder, with the launcher's
-// environment and standard streams. On Linux no other descriptor is passed on, the signal
-// mask and signal dispositions are the defaults, and the game leads a session of its own, so
-// that it outlives the launcher's terminal and process group; on Windows the command line is the
-// quoted program path alone and the handles the launcher marked inheritable pass, as the
-// system does by default. Gives the process id, or nothing when the program could not be
-// started (nothing is left running then).
+// Starts the program with no arguments in the working folder, with the environment the
+// launcher was given (started_program_environment) and its standard streams. On Linux no
+// other descriptor is passed on, the signal mask and signal dispositions are the defaults,
+// and the game leads a session of its own, so that it outlives the launcher's terminal and
+// process group; on Windows the command line is the quoted program path alone and the
+// handles the launcher marked inheritable pass, as the system does by default. Gives the
+// process id, or nothing when the program could not be started (nothing is left running
+// then).
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
                                                 const std::filesystem::path& working_folder);
 

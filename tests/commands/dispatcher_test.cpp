@@ -25,7 +25,7 @@ Answer call(FakeApp& app, std::string name, host::InvokeArguments arguments = Js
   return answer;
 }
 
-TEST(CommandNames, MatchesExactlyTheCommandNames) {
+TEST(CommandNames, MatchesEachNameAndNoNearMiss) {
   const std::vector<std::string> names = {"launch_game",
                                           "desktop_show",
                                           "desktop_hide",

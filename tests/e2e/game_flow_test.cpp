@@ -4,6 +4,7 @@
 // installation, and the launcher then ends with nothing active.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -39,9 +40,23 @@ std::set<std::string> download_libraries_mapped(int pid) {
   return mapped;
 }
 
+// The names the process's environment holds.
+std::set<std::string> environment_names(int pid) {
+  std::set<std::string> names;
+  std::ifstream environment("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  for (std::string entry; std::getline(environment, entry, '\0');) {
+    names.insert(entry.substr(0, entry.find('=')));
+  }
+  return names;
+}
+
+constexpr const char* kEngineVariables[] = {"WEBKIT_DISABLE_DMABUF_RENDERER", "JSC_useDFGJIT"};
+
 TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   const fs::path folder = fresh_folder("veldrin-game");
   ASSERT_FALSE(folder.empty());
+  // Left to the launcher, which sets them for its own engine.
+  for (const char* variable : kEngineVariables) unsetenv(variable);
 
   Driver driver;
   std::optional<Session> session;
@@ -81,6 +96,11 @@ TEST_F(GameFlow, InstallsPlaysSeesTheExitRepairsAndEndsIdle) {
   TopWindow game = wait_for_window_titled("Veldrin", seconds(20));
   ASSERT_NE(game.id, 0u) << "no game window";
   ASSERT_GT(game.pid, 0);
+  const std::set<std::string> game_environment = environment_names(game.pid);
+  ASSERT_TRUE(game_environment.contains("PATH")) << "the game's environment was not read";
+  for (const char* variable : kEngineVariables) {
+    EXPECT_FALSE(game_environment.contains(variable)) << variable << " reached the game";
+  }
   EXPECT_NE(session->find_css(".game-running"), "");
   EXPECT_TRUE(save_launcher_window(driver, *session, "game-running.png"));
 

@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/environment.h"
 
 namespace veldrin::platform {
 namespace {
@@ -78,6 +81,31 @@ TEST_F(DetachedInstallerStartTest, RunsInASessionOfItsOwnWithOnlyTheStandardDesc
   EXPECT_EQ(count, "1");  // the parameter text arrives whole
   EXPECT_EQ(first, R"(/P /R /UPDATE /ARGS "a b")");
   EXPECT_EQ(read(report + ".fd"), "0 1 2 3 ");
+}
+
+TEST_F(DetachedInstallerStartTest, GetsTheEnvironmentTheLauncherWasGiven) {
+  // One variable the launcher sets for itself, one the user had already set to their own value.
+  unsetenv("VELDRIN_TEST_LAUNCHERS_OWN");
+  setenv("VELDRIN_TEST_USERS_CHOICE", "user", 1);
+  set_own_environment_default("VELDRIN_TEST_LAUNCHERS_OWN", "launcher");
+  set_own_environment_default("VELDRIN_TEST_USERS_CHOICE", "launcher");
+  ASSERT_STREQ(getenv("VELDRIN_TEST_LAUNCHERS_OWN"), "launcher");
+  ASSERT_STREQ(getenv("VELDRIN_TEST_USERS_CHOICE"), "user");
+
+  const std::string report = (folder / "report").string();
+  std::filesystem::path program =
+      write_program("installer", "#!/bin/sh\nenv > '" + report + ".tmp'\nmv '" + report +
+                                     ".tmp' '" + report + "'\n");
+  ASSERT_TRUE(detached_installer_start().start({program.string(), ""}));
+  for (int i = 0; i < 500 && !std::filesystem::exists(report); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::set<std::string> entries;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) entries.insert(line);
+  ASSERT_TRUE(entries.contains(std::string("PATH=") + getenv("PATH"))) << "no report";
+  EXPECT_TRUE(entries.contains("VELDRIN_TEST_USERS_CHOICE=user"));
+  EXPECT_FALSE(entries.contains("VELDRIN_TEST_LAUNCHERS_OWN=launcher"));
 }
 
 TEST_F(DetachedInstallerStartTest, AProgramThatCannotRunFailsTheStart) {

@@ -84,6 +84,8 @@ GtkApp::GtkApp(AppBuilder builder, config::ApplicationContext context)
     : builder_(std::move(builder)), context_(std::move(context)) {}
 
 Result<GtkApp*> GtkApp::launch(AppBuilder builder, config::ApplicationContext context) {
+  // Before GTK starts threads of its own.
+  choose_engine_environment();
   // GTK's own options are not read either: the launcher takes no command-line option.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
   prefer_dark_theme();

@@ -8,6 +8,7 @@
 #include "config/embedded_assets.h"
 #include "config/identity.h"
 #include "host/page_address.h"
+#include "platform/environment.h"
 
 namespace veldrin::host::gtk {
 
@@ -73,13 +74,23 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
+void choose_engine_environment() {
+  platform::set_own_environment_default("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  platform::set_own_environment_default("JSC_useDFGJIT", "false");
+}
+
 WebKitWebContext* create_page_context(const config::EmbeddedAssetSet& assets, bool notifications) {
   std::string data = folder_under(g_get_user_data_dir());
   std::string cache = folder_under(g_get_user_cache_dir());
+  g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kPageMemoryLimitMb);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kPageMemoryPollSeconds);
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  // The context keeps its own reference to the manager.
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // The context keeps its own references to the manager and a copy of the settings.
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
 
   // The page's process shows text from the network; confined (bubblewrap, D-Bus through a
   // filtering proxy) it reaches no more of the system than the page needs. Must be set

@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/installer_start.h"
-
-extern char** environ;
 
 namespace veldrin::platform {
 
@@ -22,7 +21,7 @@ namespace {
   _exit(127);
 }
 
-[[noreturn]] void run_installer(char* const* argv, int report_fd) {
+[[noreturn]] void run_installer(char* const* argv, char* const* envp, int report_fd) {
   if (setsid() < 0) report_and_exit(report_fd);
   // A second fork leaves the installer without a parent that waits for it.
   pid_t installer = fork();
@@ -37,7 +36,7 @@ namespace {
   // Everything past the standard three closes at exec, the report pipe with it, so a
   // successful exec shows as the end of the pipe.
   if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) report_and_exit(report_fd);
-  execve(argv[0], argv, environ);
+  execve(argv[0], argv, envp);
   report_and_exit(report_fd);
 }
 
@@ -49,13 +48,18 @@ class DetachedInstallerStart final : public InstallerStart {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Built before the fork: the child of a threaded process may not allocate.
+    std::vector<std::string> environment = started_program_environment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return fail(kInstallerNotStarted);
     pid_t child = fork();
     if (child == 0) {
       close(report[0]);
-      run_installer(argv.data(), report[1]);
+      run_installer(argv.data(), envp.data(), report[1]);
     }
     close(report[1]);
     if (child < 0) {

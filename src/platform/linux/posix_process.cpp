@@ -6,10 +6,10 @@
 #include <csignal>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/environment.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace veldrin::platform {
 
@@ -70,9 +70,13 @@ std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& pro
 
   std::string program_text = program.native();
   char* arguments[] = {program_text.data(), nullptr};
+  std::vector<std::string> environment = started_program_environment();
+  std::vector<char*> environment_entries;
+  for (std::string& entry : environment) environment_entries.push_back(entry.data());
+  environment_entries.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, program_text.c_str(), &setup.actions, &setup.attributes, arguments,
-                  environ) != 0) {
+                  environment_entries.data()) != 0) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(pid);
