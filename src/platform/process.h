@@ -10,11 +10,6 @@ namespace veldrin::platform {
 // The launcher's own process id.
 std::uint32_t current_process_id();
 
-// Whether a process of that id exists now (this process included; one of another user, or
-// one that has ended but is not yet reaped, counts too). False only when the system says
-// there is none, so a reused id keeps whatever the old process left. Any thread.
-bool process_is_running(std::uint32_t pid);
-
 // Starts the program with no arguments in the working folder, with the environment the
 // launcher was given (started_program_environment) and its standard streams. On Linux no
 // other descriptor is passed on, the signal mask and signal dispositions are the defaults,

@@ -93,8 +93,6 @@ InstallerStart& system_installer_start() {
 
 std::uint32_t current_process_id() { return 1; }
 
-bool process_is_running(std::uint32_t pid) { return pid == current_process_id(); }
-
 // A game "starts" with a made-up id and has ended by the time it is waited for.
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path&,
                                                 const std::filesystem::path&) {

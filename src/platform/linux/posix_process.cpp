@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,15 +30,6 @@ struct SpawnSetup {
 }  // namespace
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
-
-bool process_is_running(std::uint32_t pid) {
-  if (pid == current_process_id()) return true;
-  // 0 and ids past the signed range would address process groups, not one process.
-  if (pid == 0 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) {
-    return false;
-  }
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-}
 
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
                                                 const std::filesystem::path& working_folder) {

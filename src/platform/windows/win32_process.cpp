@@ -26,15 +26,6 @@ Children& children() {
 
 std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
-bool process_is_running(std::uint32_t pid) {
-  if (pid == GetCurrentProcessId()) return true;
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
-  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
-}
-
 std::optional<std::uint32_t> spawn_game_process(const std::filesystem::path& program,
                                                 const std::filesystem::path& working_folder) {
   // The command line holds only the program path; a Windows path has no double quote.
