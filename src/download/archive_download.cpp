@@ -1,5 +1,6 @@
 #include "download/archive_download.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -78,8 +79,15 @@ class ArchiveTransfer {
   bool on_chunk(std::span<const std::uint8_t> chunk) {
     if (Status checked = wait_while_paused(); !checked) return stop(checked.error());
     if (chunk.size() > run_.release.size - count_) return stop(kArchiveLargerThanPublished);
-    if (!platform::write_all(file_->get(), std::as_bytes(chunk))) return stop(kDownloadNotSaved);
-    digest_.add(chunk);
+    // A slice at a time, so the digest's copy reads bytes the write has just brought into the
+    // cache; a whole chunk is larger than the cache, and reading it twice cold cost more than
+    // the transfer itself.
+    for (std::size_t at = 0; at < chunk.size(); at += kDigestSliceBytes) {
+      std::span<const std::uint8_t> slice =
+          chunk.subspan(at, std::min(kDigestSliceBytes, chunk.size() - at));
+      if (!platform::write_all(file_->get(), std::as_bytes(slice))) return stop(kDownloadNotSaved);
+      digest_.add(slice);
+    }
     count_ += chunk.size();
     if (Clock::time_point now = Clock::now(); pacer_.due(count_, now)) report_count(now);
     return true;
