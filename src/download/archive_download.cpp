@@ -1,6 +1,5 @@
 #include "download/archive_download.h"
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -32,6 +31,10 @@ class ArchiveTransfer {
     platform::HttpsRequest request;
     request.url = run_.release.download_url;
     request.trust = run_.dependencies.trust;
+    // Each chunk is written and copied for the digest while it is still in the cache; a 4 MiB
+    // chunk is not, and reading it cold twice cost more than the transfer itself. The page's
+    // cadence stays the pacer's.
+    request.chunk_bytes = kDigestSliceBytes;
     platform::HttpsCallbacks callbacks;
     callbacks.on_head = [this](const platform::HttpsHead& head) { return on_head(head); };
     callbacks.on_chunk = [this](std::span<const std::uint8_t> chunk) { return on_chunk(chunk); };
@@ -79,15 +82,8 @@ class ArchiveTransfer {
   bool on_chunk(std::span<const std::uint8_t> chunk) {
     if (Status checked = wait_while_paused(); !checked) return stop(checked.error());
     if (chunk.size() > run_.release.size - count_) return stop(kArchiveLargerThanPublished);
-    // A slice at a time, so the digest's copy reads bytes the write has just brought into the
-    // cache; a whole chunk is larger than the cache, and reading it twice cold cost more than
-    // the transfer itself.
-    for (std::size_t at = 0; at < chunk.size(); at += kDigestSliceBytes) {
-      std::span<const std::uint8_t> slice =
-          chunk.subspan(at, std::min(kDigestSliceBytes, chunk.size() - at));
-      if (!platform::write_all(file_->get(), std::as_bytes(slice))) return stop(kDownloadNotSaved);
-      digest_.add(slice);
-    }
+    if (!platform::write_all(file_->get(), std::as_bytes(chunk))) return stop(kDownloadNotSaved);
+    digest_.add(chunk);
     count_ += chunk.size();
     if (Clock::time_point now = Clock::now(); pacer_.due(count_, now)) report_count(now);
     return true;

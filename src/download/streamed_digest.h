@@ -20,8 +20,8 @@
 
 namespace veldrin::download {
 
-// What the writer passes in one go: small enough to stay in a core's cache between its write
-// to the file and its copy into the ring.
+// One slot, and the chunk size the transfer asks of the HTTPS client: small enough to stay in
+// a core's cache between its write to the file and its copy into the ring.
 inline constexpr std::size_t kDigestSliceBytes = 256u << 10;
 // 4 MiB in flight at most.
 inline constexpr std::size_t kDigestRingSlots = 16;

@@ -190,21 +190,20 @@ TEST_F(InstallRun, BytesChangedInTransitFailVerificationBeforeAnythingIsStaged) 
   EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"Game"}));
 }
 
-TEST_F(InstallRun, AChunkOfManySlicesIsWrittenAndHashedWhole) {
+TEST_F(InstallRun, ABodyOfManyChunksIsWrittenAndHashedWhole) {
   struct Case {
     const char* name;
     std::size_t changed_at;  // of the stored blob's bytes, changed on the way; npos for none
     const char* error;       // none for a run that ends READY
   };
-  // Incompressible, stored, and sent at once: the client hands it over in one chunk, which
-  // the transfer writes and hashes in several slices.
+  // Incompressible and stored, several of the transfer's chunks and digest slots long.
   std::mt19937 random(11);
   std::string blob(3 * kDigestSliceBytes + 1000, '\0');
   for (char& byte : blob) byte = static_cast<char>(random());
   const Case cases[] = {
       {"intact", std::string::npos, nullptr},
-      // In the last slice: only a digest of every slice tells it before extraction does.
-      {"a byte changed in the last slice", 3 * kDigestSliceBytes + 500,
+      // In the last chunk: only a digest of every chunk tells it before extraction does.
+      {"a byte changed in the last chunk", 3 * kDigestSliceBytes + 500,
        "Downloaded archive failed integrity verification."},
   };
   std::vector<testing::ZipEntry> entries = game_entries();
