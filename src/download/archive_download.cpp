@@ -31,6 +31,10 @@ class ArchiveTransfer {
     platform::HttpsRequest request;
     request.url = run_.release.download_url;
     request.trust = run_.dependencies.trust;
+    // Each chunk is written and copied for the digest while it is still in the cache; a 4 MiB
+    // chunk is not, and reading it cold twice cost more than the transfer itself. The page's
+    // cadence stays the pacer's.
+    request.chunk_bytes = kDigestSliceBytes;
     platform::HttpsCallbacks callbacks;
     callbacks.on_head = [this](const platform::HttpsHead& head) { return on_head(head); };
     callbacks.on_chunk = [this](std::span<const std::uint8_t> chunk) { return on_chunk(chunk); };

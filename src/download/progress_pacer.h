@@ -1,9 +1,8 @@
 #pragma once
-// How often the transfer tells the page its count. The HTTPS client hands the body over in
-// chunks sized for its own buffer (which also sets the digest's memory and the updater's
-// progress); the page's cadence is set here instead, so a change of the client's chunking
-// never floods the page. The steps equal the client's chunking of today, so each chunk it
-// delivers now still gets its report. Pure; one per run, used by its thread.
+// How often the transfer tells the page its count. The transfer asks the HTTPS client for
+// chunks sized for the cache (streamed_digest.h), far more than the page needs; the page's
+// cadence is set here instead, so the client's chunking never floods the page. The byte step
+// equals the client's default chunk. Pure; one per run, used by its thread.
 
 #include <chrono>
 #include <cstdint>

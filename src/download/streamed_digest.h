@@ -1,12 +1,14 @@
 #pragma once
 // The SHA-256 of the download file computed while it is written, instead of a second read of
-// the file afterwards. Each written chunk is copied into a small bounded queue that a thread of
-// its own hashes, so a fast network is not held to the hash's speed; while the queue is full
-// the writer waits. Fed and finished by one thread (the run's).
+// the file afterwards. Each written slice is copied into a ring of small buffers that a thread
+// of its own hashes, so a fast network is not held to the hash's speed. The buffers are small
+// so a slice is copied while the write has just brought it into the cache; the ring is deep so
+// either side can lag (a busy machine) without holding the other, and each side wakes the
+// other only after half a ring of work, not per buffer. Fed and finished by one thread (the
+// run's).
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -18,8 +20,11 @@
 
 namespace veldrin::download {
 
-// Two chunks in flight: one being hashed while the next is written.
-inline constexpr std::size_t kQueuedDigestChunks = 2;
+// One slot, and the chunk size the transfer asks of the HTTPS client: small enough to stay in
+// a core's cache between its write to the file and its copy into the ring.
+inline constexpr std::size_t kDigestSliceBytes = 256u << 10;
+// 4 MiB in flight at most.
+inline constexpr std::size_t kDigestRingSlots = 16;
 
 class StreamedDigest {
  public:
@@ -29,22 +34,31 @@ class StreamedDigest {
   StreamedDigest(const StreamedDigest&) = delete;
   StreamedDigest& operator=(const StreamedDigest&) = delete;
 
-  // Bytes written to the file, in order. The chunk is copied; it may be reused on return.
-  void add(std::span<const std::uint8_t> chunk);
-  // Waits until every added chunk is hashed: 64 lower-case hexadecimal digits, or nothing
+  // Bytes written to the file, in order, of any length (split into slots of
+  // kDigestSliceBytes). The bytes are copied; the caller's buffer may be reused on return.
+  void add(std::span<const std::uint8_t> bytes);
+  // Waits until every added byte is hashed: 64 lower-case hexadecimal digits, or nothing
   // when the digest failed. Once.
   std::optional<std::string> finish();
 
  private:
-  void hash_queued();
+  struct Slot {
+    std::vector<std::uint8_t> bytes;  // capacity kDigestSliceBytes once first used
+  };
+  void hash_filled();
   void stop();
 
   filesystem::Sha256 digest_;
+  std::vector<Slot> slots_{kDigestRingSlots};
+  // Slots [hashed_, filled_) (modulo the ring) belong to the hashing thread, the rest to the
+  // writer; both counts only grow and are read and written under the mutex.
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<std::uint8_t>> queued_;  // written, not yet hashed
-  std::vector<std::vector<std::uint8_t>> spare_;  // hashed, kept for the next chunks
-  std::size_t buffers_ = 0;                       // made so far, at most kQueuedDigestChunks
+  std::condition_variable work_ready_;  // the hashing thread waits here for filled slots
+  std::condition_variable room_ready_;  // the writer waits here for free slots
+  std::uint64_t filled_ = 0;
+  std::uint64_t hashed_ = 0;
+  bool hasher_waiting_ = false;
+  bool writer_waiting_ = false;
   bool closing_ = false;
   std::thread worker_;  // not joinable when it could not be started: then add hashes itself
 };

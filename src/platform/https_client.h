@@ -53,6 +53,9 @@ struct HttpsRequest {
   std::uint32_t low_speed_bytes = 0;
   // The transfer fails with kTooLarge when the body would pass this many bytes.
   std::optional<std::uint64_t> max_body_bytes;
+  // The full size of a chunk (at least 1), when not kHttpsChunkBytes: a caller that passes
+  // each chunk straight on to a file asks for one that stays in the cache until it is written.
+  std::optional<std::size_t> chunk_bytes;
   // Where proxy variables are read; empty reads the process environment.
   std::function<std::optional<std::string>(std::string_view name)> environment;
 };
@@ -64,8 +67,9 @@ struct HttpsHead {
   std::vector<HttpsHeader> headers;  // as received, in order
 };
 
-// Chunking: a chunk is handed over when 4 MiB are buffered or 100 ms have passed since the
-// chunk's first byte, whichever comes first, so a slow body still reaches the caller steadily.
+// Chunking: a chunk is handed over when 4 MiB (or the request's chunk_bytes) are buffered or
+// 100 ms have passed since the chunk's first byte, whichever comes first, so a slow body still
+// reaches the caller steadily.
 inline constexpr std::size_t kHttpsChunkBytes = 4u << 20;
 inline constexpr std::chrono::milliseconds kHttpsChunkAge{100};
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <random>
 #include <regex>
 
 #include "download/archive_download.h"
@@ -194,17 +195,61 @@ TEST_F(InstallRun, BytesChangedInTransitFailVerificationBeforeAnythingIsStaged) 
   EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"Game"}));
 }
 
+TEST_F(InstallRun, ABodyOfManyChunksIsWrittenAndHashedWhole) {
+  struct Case {
+    const char* name;
+    std::size_t changed_at;  // of the stored blob's bytes, changed on the way; npos for none
+    const char* error;       // none for a run that ends READY
+  };
+  // Incompressible and stored, several of the transfer's chunks and digest slots long.
+  std::mt19937 random(11);
+  std::string blob(3 * kDigestSliceBytes + 1000, '\0');
+  for (char& byte : blob) byte = static_cast<char>(random());
+  const Case cases[] = {
+      {"intact", std::string::npos, nullptr},
+      // In the last chunk: only a digest of every chunk tells it before extraction does.
+      {"a byte changed in the last chunk", 3 * kDigestSliceBytes + 500,
+       "Downloaded archive failed integrity verification."},
+  };
+  std::vector<testing::ZipEntry> entries = game_entries();
+  entries.push_back(entry("data/blob.bin", blob, false));
+  publish(entries);
+  const std::size_t blob_at = archive.find(blob.substr(0, 64));
+  ASSERT_NE(blob_at, std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.events.clear();
+    std::string body = archive;
+    if (c.changed_at != std::string::npos) body[blob_at + c.changed_at] ^= 0x01;
+    server.respond(simple_response(200, body));
+    fs::path folder = root.path() / (std::string("Game ") + c.name);
+    ASSERT_TRUE(start_install(app, manager, folder.string(), release, dependencies));
+    Json last = final_report();
+    if (c.error == nullptr) {
+      EXPECT_EQ(last["state"], "READY") << last.dump();
+      EXPECT_EQ(read_file(folder / "data/blob.bin"), blob);
+    } else {
+      EXPECT_EQ(last["error"], c.error);
+      EXPECT_TRUE(fs::is_empty(folder));
+    }
+  }
+}
+
 TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
   struct Case {
     const char* name;
     std::vector<std::size_t> chunk_sizes;
   };
-  // More chunks than the queue holds, so the writer waits and buffers are reused.
+  constexpr std::size_t slice = kDigestSliceBytes;
   const Case cases[] = {
       {"nothing", {}},
       {"an empty chunk", {0}},
       {"one chunk", {1000}},
       {"many chunks of changing sizes", {1, 70000, 0, 3, 1 << 20, 17, 65536, 5, 300000, 2}},
+      // Pieces that end just before, at and just after a slot's end, then one that fills the
+      // ring more than twice over, so the writer waits for room and every slot is reused.
+      {"chunks across the slots and around the ring",
+       {slice - 1, 1, slice, slice + 1, 3, 2 * kDigestRingSlots * slice + 7, slice - 2, 5}},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {

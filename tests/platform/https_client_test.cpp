@@ -177,11 +177,19 @@ TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
     return {http_head(200, {}, 12), {send_bytes("0123456789"), pause_for(600ms), send_bytes("yz")}};
   });
 
-  Fetched large = fetch(request_to(server, "/big"));
-  ASSERT_EQ(large.outcome.end, HttpsEnd::kComplete);
-  EXPECT_TRUE(joined(large.chunks) == big);
-  EXPECT_GE(large.chunks.size(), 3u);
-  for (const auto& chunk : large.chunks) EXPECT_LE(chunk.size(), kHttpsChunkBytes);
+  // The default size, and one a caller asks for that no read of the connection lines up with.
+  for (std::optional<std::size_t> asked :
+       {std::optional<std::size_t>{}, std::optional<std::size_t>{100'003}}) {
+    SCOPED_TRACE(asked.value_or(0));
+    const std::size_t size = asked.value_or(kHttpsChunkBytes);
+    HttpsRequest request = request_to(server, "/big");
+    request.chunk_bytes = asked;
+    Fetched large = fetch(request);
+    ASSERT_EQ(large.outcome.end, HttpsEnd::kComplete);
+    EXPECT_TRUE(joined(large.chunks) == big);
+    EXPECT_GE(large.chunks.size(), big.size() / size);
+    for (const auto& chunk : large.chunks) EXPECT_LE(chunk.size(), size);
+  }
 
   // A partial chunk goes out once it is old enough, not when the body ends.
   Fetched slow = fetch(request_to(server, "/slow"));

@@ -51,6 +51,7 @@ struct Transfer {
   std::optional<HttpsHead> delivered_head;
 
   std::vector<std::uint8_t> buffer;
+  std::size_t chunk_bytes = kHttpsChunkBytes;
   Clock::time_point first_byte{};
   std::uint64_t body_bytes = 0;
 
@@ -126,11 +127,11 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   std::size_t taken = 0;
   while (taken < length) {
     if (transfer.buffer.empty()) transfer.first_byte = Clock::now();
-    std::size_t room = kHttpsChunkBytes - transfer.buffer.size();
+    std::size_t room = transfer.chunk_bytes - transfer.buffer.size();
     std::size_t piece = std::min(room, length - taken);
     transfer.buffer.insert(transfer.buffer.end(), bytes + taken, bytes + taken + piece);
     taken += piece;
-    if (transfer.buffer.size() >= kHttpsChunkBytes && !transfer.flush_chunk()) {
+    if (transfer.buffer.size() >= transfer.chunk_bytes && !transfer.flush_chunk()) {
       return CURL_WRITEFUNC_ERROR;
     }
   }
@@ -283,7 +284,8 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
   transfer.easy = easy.get();
   transfer.callbacks = &callbacks;
   transfer.request = &request;
-  transfer.buffer.reserve(kHttpsChunkBytes);
+  transfer.chunk_bytes = std::max<std::size_t>(1, request.chunk_bytes.value_or(kHttpsChunkBytes));
+  transfer.buffer.reserve(transfer.chunk_bytes);
   ProxyChoice proxy = choose_proxy(request.url, [&](std::string_view name) {
     return read_environment(request.environment, name);
   });
