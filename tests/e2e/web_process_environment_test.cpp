@@ -23,8 +23,10 @@ struct Choice {
   const char* launcher_value;  // what the launcher sets when the user set nothing
   const char* user_value;      // a user's own choice, which must reach the web process as is
 };
+// The user's DMA-BUF value is another one that keeps the renderer off: "0" would turn it on,
+// and without GPU buffers under the test display the web process may die at its start.
 constexpr Choice kChoices[] = {
-    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1", "0"},
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1", "yes"},
     {"JSC_useDFGJIT", "false", "true"},
 };
 
