@@ -83,7 +83,8 @@ class HostWindow : public ::testing::Test {
     }
     // The toolkit asks the window manager only for a size or place other than the one it
     // asked for last, which the window manager's own moves and resizes leave as it was: a
-    // pixel off first, then the window's own.
+    // pixel off first, then the window's own. The toolkit places its resize edges when the
+    // size changes, and after a restore from maximized it may have left them hidden.
     auto ask = [&](gint off) {
       gtk_window_resize(window, kWidth + off, kHeight + off);
       gtk_window_move(window, opened_x_ + off, opened_y_ + off);
@@ -99,7 +100,6 @@ class HostWindow : public ::testing::Test {
                gtk_widget_get_allocated_height(view) == kHeight + off;
       };
     };
-    if (is_at(0)()) return true;
     ask(1);
     if (!run_until(is_at(1))) return false;
     ask(0);
@@ -126,6 +126,17 @@ class HostWindow : public ::testing::Test {
     gtk_window_set_keep_above(gtk_window(), FALSE);
     return run_until(
         [&] { return !window_manager_state_has(gtk_window(), "_NET_WM_STATE_ABOVE"); });
+  }
+
+  // Whether the pointer is on one of the window's resize edges: the toolkit's input-only
+  // windows along its frame, each with its resize cursor.
+  bool pointer_on_resize_edge() {
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    return under != nullptr &&
+           gdk_window_get_parent(under) == gtk_widget_get_window(GTK_WIDGET(gtk_window())) &&
+           gdk_window_is_input_only(under) && gdk_window_get_cursor(under) != nullptr;
   }
 
   Json page(const std::string& body) {
@@ -459,11 +470,15 @@ TEST_F(HostWindow, ResizesFromItsRightEdgeAndItsBottomRightCorner) {
               y = c.at_bottom ? page_y + kHeight + 2 : page_y + kHeight / 2;
 
     pointer.move_to(x, y);
+    ASSERT_TRUE(run_until([&] { return pointer_on_resize_edge(); }))
+        << "no resize edge under the pointer at " << x << "," << y;
     pointer.button(true);
-    ASSERT_TRUE(drag_by(pointer, x, y, c.dx, c.dy, [&] {
-      read_size();
-      return width != kWidth || height != kHeight;
-    })) << "the press started no resize";
+    ASSERT_TRUE(drag_by(pointer, x, y, c.dx, c.dy,
+                        [&] {
+                          read_size();
+                          return width != kWidth || height != kHeight;
+                        }))
+        << "the press started no resize; " << window_now() << " pointer " << x << "," << y;
     const bool resized = run_until([&] {
       read_size();
       if (c.to_minimum) return width == 1040 && height == 720;
