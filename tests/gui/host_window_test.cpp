@@ -72,6 +72,9 @@ class HostWindow : public ::testing::Test {
     GtkWindow* window = gtk_window();
     if ((window_state() & GDK_WINDOW_STATE_MAXIMIZED) != 0) gtk_window_unmaximize(window);
     gtk_window_present(window);
+    // What the window manager says of the window is current once it has caught up: until
+    // then it may still hold the window as the previous test left it.
+    if (!window_manager_caught_up()) return false;
     // A size asked for while maximized would be lost when the window manager restores it.
     if (!run_until([&] {
           return gtk_widget_get_mapped(GTK_WIDGET(window)) && window_on_top(window) &&
@@ -112,7 +115,8 @@ class HostWindow : public ::testing::Test {
     gtk_window_get_position(gtk_window(), &x, &y);
     std::ostringstream text;
     text << "the window is " << width << "x" << height << " at " << x << "," << y << ", state "
-         << window_state() << ", visible " << gtk_widget_get_visible(GTK_WIDGET(gtk_window()));
+         << window_state() << ", visible " << gtk_widget_get_visible(GTK_WIDGET(gtk_window()))
+         << ", stacked " << window_stack(gtk_window());
     return text.str();
   }
 
@@ -124,8 +128,14 @@ class HostWindow : public ::testing::Test {
       return false;
     }
     gtk_window_set_keep_above(gtk_window(), FALSE);
-    return run_until(
-        [&] { return !window_manager_state_has(gtk_window(), "_NET_WM_STATE_ABOVE"); });
+    if (!run_until(
+            [&] { return !window_manager_state_has(gtk_window(), "_NET_WM_STATE_ABOVE"); })) {
+      return false;
+    }
+    // The toolkit then reads every event the server has sent it so far, so that its own
+    // state of the window agrees too.
+    gdk_display_sync(gdk_display_get_default());
+    return run_until([] { return !gdk_events_pending(); });
   }
 
   // Whether the pointer is on one of the window's resize edges: the toolkit's input-only

@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace veldrin::testing {
 
@@ -49,6 +50,28 @@ bool window_on_top(GtkWindow* window) {
   // From the bottom up.
   return with_items(DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW,
                     [&](auto begin, auto end) { return begin != end && *(end - 1) == ours; });
+}
+
+std::string window_stack(GtkWindow* window) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const Window ours = xid_of(window);
+  std::ostringstream text;
+  with_items(DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW,
+             [&](auto begin, auto end) {
+               for (auto item = begin; item != end; ++item) {
+                 text << "0x" << std::hex << *item << std::dec;
+                 char* name = nullptr;
+                 if (*item == ours) {
+                   text << " (this window)";
+                 } else if (XFetchName(display, *item, &name) != 0 && name != nullptr) {
+                   text << " \"" << name << "\"";
+                   XFree(name);
+                 }
+                 text << "; ";
+               }
+               return true;
+             });
+  return text.str();
 }
 
 }  // namespace veldrin::testing
