@@ -1,6 +1,6 @@
 // bench/install/run's "through the page" helper:
 //   install_page_bench <folder>
-// With the local web API already on 127.0.0.1:47810 publishing the archive, it starts the
+// With the local web API already on the test build's port publishing the archive, it starts the
 // automation launcher, signs in, and installs from the game page into <folder> (typed into
 // the real folder dialog). It prints the install's wall time as the page saw it, the web
 // process's CPU time during the install beside the same time of the idle page under the same

@@ -1,6 +1,6 @@
 // bench/page_draws/run's helper:
 //   page_draws_bench <rounds> draws|states|both [css ...]
-// With the local web API already on 127.0.0.1:47810, it starts the automation launcher, signs
+// With the local web API already on the test build's port, it starts the automation launcher, signs
 // in and opens the game page. Then, for each round and each style variant in turn (the page
 // as built, then each css given, added as a style sheet), it hands the game page's own
 // progress handler the reports of an install (through the same delivery function the host

@@ -114,7 +114,9 @@ class OwnLauncher {
 }
 
 // A tray host of the test's own: it owns org.kde.StatusNotifierWatcher on the private bus
-// and accepts every registration, on a thread and main context of its own.
+// and accepts every registration, on a thread and main context of its own. As a panel does,
+// it then reads the item's status: the launcher answers that after it has read the
+// registration's answer, which its bus connection hands it first.
 class TrayHost {
  public:
   ~TrayHost() { stop(); }
@@ -138,6 +140,7 @@ class TrayHost {
   }
 
   int registrations() const { return registrations_; }
+  int status_answers() const { return status_answers_; }
 
  private:
   void serve(std::promise<bool>& owned) {
@@ -152,10 +155,24 @@ class TrayHost {
         nullptr, nullptr, nullptr);
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
     static const GDBusInterfaceVTable vtable = {
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-            GDBusMethodInvocation* invocation, gpointer self) {
+        +[](GDBusConnection* connection, const gchar*, const gchar*, const gchar*, const gchar*,
+            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
           ++static_cast<TrayHost*>(self)->registrations_;
           g_dbus_method_invocation_return_value(invocation, nullptr);
+          const gchar* item = nullptr;
+          g_variant_get(parameters, "(&s)", &item);
+          g_dbus_connection_call(
+              connection, item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+              g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Status"), G_VARIANT_TYPE("(v)"),
+              G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+              [](GObject* source, GAsyncResult* result, gpointer self) {
+                GVariant* reply =
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                if (reply == nullptr) return;
+                ++static_cast<TrayHost*>(self)->status_answers_;
+                g_variant_unref(reply);
+              },
+              self);
         },
         nullptr,
         nullptr,
@@ -190,6 +207,7 @@ class TrayHost {
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
   std::atomic<int> registrations_{0};
+  std::atomic<int> status_answers_{0};
 };
 
 // The launcher's temporary names (download file, staging folder) in a folder.
@@ -298,17 +316,18 @@ TEST_F(DesktopLife, ATrayHostThatAppearsMakesTheCloseHideAndOneThatLeavesMakesIt
   // The tray host comes after the launcher: the item registers, and the close only hides.
   TrayHost tray;
   ASSERT_TRUE(tray.start());
-  ASSERT_TRUE(wait_until([&] { return tray.registrations() > 0; }, 10s))
-      << "the launcher's tray item never registered";
-  std::this_thread::sleep_for(500ms);  // the registration's answer reaches the launcher
+  ASSERT_TRUE(wait_until([&] { return tray.status_answers() > 0; }, 10s))
+      << "the launcher's tray item never registered (" << tray.registrations() << " registrations)";
   ASSERT_TRUE(request_close(window.id));
   EXPECT_TRUE(wait_until([&] { return !window_titled_shown(kLauncherTitle); }, 10s))
       << "the window was not hidden";
   EXPECT_EQ(launcher.end(1s), "running");
 
-  // The tray host leaves: nothing could bring a hidden window back, so the close quits.
+  // The tray host leaves: nothing could bring a hidden window back, so the launcher puts it on
+  // the task bar, minimized, and the close quits.
   tray.stop();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_until([&] { return window_titled_minimized(kLauncherTitle); }, 10s))
+      << "the hidden window did not come back minimized";
   ASSERT_TRUE(request_close(window.id));
   EXPECT_EQ(launcher.end(15s), "exit status 0");
 }

@@ -12,8 +12,8 @@
 
 namespace veldrin::e2e {
 
-// The port the test build's page calls its web API on.
-inline constexpr int kApiPort = 47810;
+// The port the build's page calls its local web API on (from its VELDRIN_API_BASE).
+inline constexpr int kApiPort = VELDRIN_LOCAL_API_PORT;
 
 // The launcher shell's navigation, there once a player is signed in.
 inline constexpr const char* kShell = "nav[aria-label='Main navigation']";

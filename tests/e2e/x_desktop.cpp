@@ -138,6 +138,18 @@ TopWindow wait_for_window_titled(const std::string& title, std::chrono::millisec
 
 bool window_titled_shown(const std::string& title) { return find_titled(title).id != 0; }
 
+bool window_titled_minimized(const std::string& title) {
+  if (display() == nullptr) return false;
+  const Atom hidden = XInternAtom(display(), "_NET_WM_STATE_HIDDEN", False);
+  for (unsigned long client : items(DefaultRootWindow(display()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (title_of(client) != title) continue;
+    for (unsigned long state : items(client, "_NET_WM_STATE", XA_ATOM)) {
+      if (state == hidden) return true;
+    }
+  }
+  return false;
+}
+
 bool type_into(const TopWindow& window, const std::string& text) {
   if (!focus(window)) return false;
   for (unsigned char c : text) {

@@ -18,6 +18,9 @@ TopWindow wait_for_window_titled(const std::string& title, std::chrono::millisec
 // Whether the window manager still lists a window of that title.
 bool window_titled_shown(const std::string& title);
 
+// Whether the window manager lists a window of that title as minimized.
+bool window_titled_minimized(const std::string& title);
+
 // Give the window the keyboard focus, then type the text (printable ASCII, shifted characters
 // included) or press the key of an X keysym name such as "Return"; false when either fails.
 bool type_into(const TopWindow& window, const std::string& text);

@@ -38,11 +38,15 @@ bool run_until(const std::function<bool()>& done, std::chrono::milliseconds time
   // Wakes the loop now and then, so the deadline is seen without other events.
   guint tick = g_timeout_add(
       20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
+  // The answer that ended the wait: asked once more, a condition that has just changed again
+  // would say otherwise.
+  bool reached = done();
+  while (!reached && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
+    reached = done();
   }
   g_source_remove(tick);
-  return done();
+  return reached;
 }
 
 void run_for(std::chrono::milliseconds duration) {

@@ -11,7 +11,6 @@ export interface DemoAccount {
 export const DEMO_ACCOUNTS: readonly DemoAccount[];
 export const SEED_NEWS: readonly Record<string, unknown>[];
 export const PAGE_ORIGIN: string;
-export const DEFAULT_PORT: number;
 
 export interface RemoteGameVersion {
   version: string;

@@ -25,7 +25,6 @@ import { HOST, closeNow, listenOnLoopback } from "./loopback.mjs";
 export { DEMO_ACCOUNTS, SEED_NEWS } from "./seed.mjs";
 
 export const PAGE_ORIGIN = "veldrin://localhost";
-export const DEFAULT_PORT = 47810;
 
 const apiRoutes = [
   ...healthRoutes,
@@ -181,7 +180,7 @@ const USAGE =
   "Usage: node tools/local-api/server.mjs [--port <0-65535>] [--allow-origin <origin>]... [--state-file <path>] [--demo-release <demo-release.json>]";
 
 function parseArguments(args) {
-  const options = { port: DEFAULT_PORT, allowedOrigins: [] };
+  const options = { port: 0, allowedOrigins: [] };
   for (let i = 0; i < args.length; i += 2) {
     const [flag, value] = [args[i], args[i + 1]];
     if (flag === "--port" && value !== undefined && /^\d{1,5}$/.test(value) && Number(value) <= 65535) {

@@ -66,6 +66,17 @@ describe("the news pages", () => {
     const page = await signedIn();
     await page.getByRole("button", { name: "News", exact: true }).click();
     await page.locator(".article-title").first().waitFor();
+    // The addresses of the answers the page has read, so the test can tell when the late one is.
+    await page.evaluate(() => {
+      const read = Response.prototype.text;
+      const seen = window as unknown as { answersRead: string[] };
+      seen.answersRead = [];
+      Response.prototype.text = async function (this: Response) {
+        const body = await read.call(this);
+        seen.answersRead.push(this.url);
+        return body;
+      };
+    });
     await flows.control.scenario({
       path: "/api/news?category=PATCH_NOTES&limit=24",
       delayMs: 1_500,
@@ -76,7 +87,13 @@ describe("the news pages", () => {
     await page.getByRole("button", { name: "Events", exact: true }).click();
     const categories = () => page.locator(".article-meta span:first-child").allInnerTexts();
     await expect.poll(async () => [...new Set(await categories())]).toEqual(["EVENTS"]);
-    await page.waitForTimeout(1_800);
+    // Whatever the late answer changes is drawn in the microtasks after its read, before the
+    // page runs this test's next script.
+    const lateRead = () =>
+      page.evaluate(() =>
+        (window as unknown as { answersRead: string[] }).answersRead.some((url) => url.includes("PATCH_NOTES")),
+      );
+    await expect.poll(lateRead, { timeout: 10_000 }).toBe(true);
     expect(await titles(page, ".article-title")).not.toContain("Late patch notes");
     expect([...new Set(await categories())]).toEqual(["EVENTS"]);
     const requests = (await flows.control.requests())

@@ -107,7 +107,7 @@ describe("the API base address", () => {
     ["", null],
     ["https://api.veldrin.example", null],
     ["https://api.veldrin.example/v1", null],
-    ["http://127.0.0.1:47810", null],
+    ["http://127.0.0.1:8080", null],
     ["http://localhost:8080", null],
     ["http://[::1]:8080", null],
     ["http://api.veldrin.example", "refused"],

@@ -40,8 +40,8 @@ describe("what an article shows", () => {
   it.each([
     ["https://cdn.veldrin.test/a.png", "", true],
     ["http://cdn.veldrin.test/a.png", "", false],
-    ["http://127.0.0.1:47810/media/a.png", "http://127.0.0.1:47810", true],
-    ["http://127.0.0.1:47811/a.png", "http://127.0.0.1:47810", false],
+    ["http://127.0.0.1:8080/media/a.png", "http://127.0.0.1:8080", true],
+    ["http://127.0.0.1:8081/a.png", "http://127.0.0.1:8080", false],
     ["javascript:alert(1)", "", false],
     ["data:image/png;base64,AAAA", "", false],
     ["/relative.png", "", false],
