@@ -90,7 +90,8 @@ int main() {
     std::fprintf(stderr, "keyring: %s\n", error.c_str());
     return 1;
   }
-  LocalApiProcess api(VELDRIN_SOURCE_DIR, veldrin::e2e::kApiPort, {"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
+  LocalApiProcess api(VELDRIN_SOURCE_DIR, veldrin::e2e::kApiPort,
+                      {"--demo-release", VELDRIN_DEMO_RELEASE_JSON},
                       {demo_files_port(VELDRIN_DEMO_RELEASE_JSON)});
   if (!api.failure().empty()) {
     std::fprintf(stderr, "%s\n", api.failure().c_str());
