@@ -28,7 +28,6 @@
 #include "config/app_configuration.h"
 #include "config/asset_serving.h"
 #include "config/embedded_assets.h"
-#include "engine_environment.h"
 #include "host/invocation.h"
 #include "host/linux/bridge.h"
 #include "host/linux/gtk_window.h"
@@ -121,7 +120,8 @@ int main(int argc, char** argv) {
   const std::string start = argc > 1 ? argv[1] : "";
   const std::string argument = argc > 2 ? argv[2] : "";
   if (start == "like") {
-    veldrin::bench::use_launcher_engine_environment();
+    // The engine variables from where the launcher's host sets them.
+    veldrin::host::gtk::choose_engine_environment();
   } else if (start != "as-shipped") {
     std::fprintf(stderr, "usage: veldrin-bare-webview like|as-shipped [sign-in|idle]\n");
     return 2;
