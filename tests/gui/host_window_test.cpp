@@ -593,6 +593,10 @@ TEST_F(HostWindow, AnswersTheFolderDialogWhenItClosesWhileThePageRuns) {
   GtkWidget* dialog = nullptr;
   ASSERT_TRUE(run_until([&] { return (dialog = open_file_chooser()) != nullptr; }));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Install folder");
+  // Drawn in the theme's dark variant, as the launcher is, not as a light dialog over it.
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  EXPECT_TRUE(dark);
   // No nested loop holds the page: other calls are answered while the dialog is open.
   EXPECT_EQ(page("return (await window.__VELDRIN_HOST__.invoke('launcher_health')).phase;"), 1);
   EXPECT_EQ(page("return window.dialogAnswer === undefined;"), true);

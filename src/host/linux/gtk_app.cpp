@@ -55,15 +55,6 @@ constexpr const char* kBeforeQuitCall =
 // A page that does not answer (hung, or its web process gone) holds the quit no longer.
 constexpr guint kBeforeQuitWaitMs = 1000;
 
-// The launcher is black: its own GTK windows (the folder chooser) take the theme's dark
-// variant rather than a light dialog over it.
-void prefer_dark_theme() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings != nullptr) {
-    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
-  }
-}
-
 #ifdef VELDRIN_AUTOMATION_BUILD
 // The driver's browsing context is the launcher's own webview.
 WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer web_view) {
@@ -88,7 +79,6 @@ Result<GtkApp*> GtkApp::launch(AppBuilder builder, config::ApplicationContext co
   choose_engine_environment();
   // GTK's own options are not read either: the launcher takes no command-line option.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
-  prefer_dark_theme();
   adopt_main_thread();
   auto* app = new GtkApp(std::move(builder), std::move(context));
 
@@ -138,6 +128,7 @@ void GtkApp::create_main_window(const config::WindowSettings& settings) {
   }
 #endif
   restrict_navigation(web_view);
+  use_dark_theme_before_popups(web_view);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_page_lost), this);
 

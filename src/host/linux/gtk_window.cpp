@@ -41,6 +41,47 @@ void use_page_background(GtkWindow* window, WebKitWebView* web_view) {
   webkit_web_view_set_background_color(web_view, &kPageBackground);
 }
 
+void use_dark_theme_variant() {
+  static bool taken = false;
+  if (taken) return;
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  taken = true;
+}
+
+namespace {
+
+// Each lets the webview go on and open what it opens.
+gboolean dark_before_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+  use_dark_theme_variant();
+  return FALSE;
+}
+
+gboolean dark_before_option_menu(WebKitWebView*, WebKitOptionMenu*, GdkEvent*, GdkRectangle*,
+                                 gpointer) {
+  use_dark_theme_variant();
+  return FALSE;
+}
+
+gboolean dark_before_request(WebKitWebView*, gpointer, gpointer) {
+  use_dark_theme_variant();
+  return FALSE;
+}
+
+}  // namespace
+
+void use_dark_theme_before_popups(WebKitWebView* web_view) {
+  g_signal_connect(web_view, "context-menu", G_CALLBACK(dark_before_context_menu), nullptr);
+  g_signal_connect(web_view, "show-option-menu", G_CALLBACK(dark_before_option_menu), nullptr);
+  // Each of these passes the webview and one object: the request or the dialog.
+  for (const char* signal : {"run-file-chooser", "run-color-chooser", "script-dialog",
+                             "authenticate"}) {
+    g_signal_connect(web_view, signal, G_CALLBACK(dark_before_request), nullptr);
+  }
+}
+
 GtkMainWindow::GtkMainWindow(GtkWindow* window, WebKitWebView* web_view,
                              std::function<bool()> can_hide)
     : window_(window), web_view_(web_view), can_hide_(std::move(can_hide)) {

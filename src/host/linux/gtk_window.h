@@ -15,6 +15,16 @@ namespace veldrin::host::gtk {
 // first frame, so nothing light shows before the page has painted. Call before showing.
 void use_page_background(GtkWindow* window, WebKitWebView* web_view);
 
+// The launcher is black: its own GTK windows (the folder chooser, and the page's menus, pickers
+// and dialogs) take the theme's dark variant rather than a light one over it. The variant is
+// taken when the first of them is about to open, not at start: loading it costs the main
+// thread about 16 ms, which at start comes before the page's first paint. The first call takes
+// it; later calls do nothing.
+void use_dark_theme_variant();
+
+// Takes the dark variant before the webview opens a GTK menu, picker or dialog of its own.
+void use_dark_theme_before_popups(WebKitWebView* web_view);
+
 class GtkMainWindow : public Window {
  public:
   // Watches the webview's button presses, which start_dragging needs.

@@ -8,6 +8,7 @@
 
 #include "common/json.h"
 #include "host/linux/gtk_app.h"
+#include "host/linux/gtk_window.h"
 #include "platform/linux/glib_ref.h"
 
 namespace veldrin::host::gtk {
@@ -100,6 +101,7 @@ void GtkApp::open_folder_dialog(Invocation& invocation) {
                           ? options["title"].get<std::string>()
                           : std::string(directory ? "Select folder" : "Open file");
 
+  use_dark_theme_variant();
   auto* dialog = new FolderDialog;
   dialog->multiple = flag(options, "multiple");
   dialog->respond = invocation.respond;
