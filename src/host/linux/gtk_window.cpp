@@ -76,8 +76,8 @@ void use_dark_theme_before_popups(WebKitWebView* web_view) {
   g_signal_connect(web_view, "context-menu", G_CALLBACK(dark_before_context_menu), nullptr);
   g_signal_connect(web_view, "show-option-menu", G_CALLBACK(dark_before_option_menu), nullptr);
   // Each of these passes the webview and one object: the request or the dialog.
-  for (const char* signal : {"run-file-chooser", "run-color-chooser", "script-dialog",
-                             "authenticate"}) {
+  for (const char* signal :
+       {"run-file-chooser", "run-color-chooser", "script-dialog", "authenticate"}) {
     g_signal_connect(web_view, signal, G_CALLBACK(dark_before_request), nullptr);
   }
 }
