@@ -5,7 +5,11 @@
 // the launcher answers on a first start (no saved session, no installation), so the page runs
 // the same start-up checks and draws the same sign-in form; once the page has loaded, the same
 // sign-in marks script as the other sides' runs in it and posts its marks back.
-//   node chromium_window.mjs <web-dist> <port> sign-in|idle
+//   node chromium_window.mjs <web-dist> <port> sign-in|idle [gpu|no-gpu]
+//   gpu      (the default) Chromium as an app window runs it: its GPU process draws with the
+//            machine's GL, Mesa's software GL where there is no GPU, as the launcher's engine
+//            does
+//   no-gpu   with --disable-gpu as the page tests run it: no GPU process and no GL at all
 //   sign-in  prints "started <ns>" (just before Chromium is started), then "painted <ns>",
 //            "checked <ns>" and "answered <ns>", and ends Chromium
 //   idle     prints "pid <pid>" once the sign-in form is drawn and keeps Chromium open until
@@ -18,9 +22,9 @@ import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { CHROMIUM, chromiumFlags } from "../../web/e2e/support/chromium-flags.mjs";
 
-const [distArgument, portArgument, mode] = process.argv.slice(2);
-if (!distArgument || !portArgument || !["sign-in", "idle"].includes(mode)) {
-  console.error("usage: node chromium_window.mjs <web-dist> <port> sign-in|idle");
+const [distArgument, portArgument, mode, drawing = "gpu"] = process.argv.slice(2);
+if (!distArgument || !portArgument || !["sign-in", "idle"].includes(mode) || !["gpu", "no-gpu"].includes(drawing)) {
+  console.error("usage: node chromium_window.mjs <web-dist> <port> sign-in|idle [gpu|no-gpu]");
   process.exit(2);
 }
 const dist = resolve(distArgument);
@@ -123,7 +127,7 @@ server.listen(Number(portArgument), "127.0.0.1", () => {
     `--app=http://127.0.0.1:${portArgument}/`,
     `--user-data-dir=${profile}`,
     "--window-size=1440,900",
-    ...chromiumFlags(),
+    ...chromiumFlags().filter((flag) => drawing === "no-gpu" || flag !== "--disable-gpu"),
   ];
   if (mode === "sign-in") console.log(`started ${ns()}`);
   chromium = spawn(CHROMIUM, args, { stdio: ["ignore", "ignore", "ignore"], detached: true });
