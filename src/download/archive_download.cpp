@@ -31,11 +31,12 @@ class ArchiveTransfer {
     platform::HttpsRequest request;
     request.url = run_.release.download_url;
     request.trust = run_.dependencies.trust;
-    // Each chunk is written and copied for the digest while it is still in the cache; a 4 MiB
-    // chunk is not, and reading it cold twice cost more than the transfer itself. The page's
-    // cadence stays the pacer's.
-    request.chunk_bytes = kDigestSliceBytes;
+    // Each chunk is gathered straight into a slot of the digest's ring, written to the file
+    // while it is still in the cache (a 4 MiB chunk is not, and reading it cold twice cost more
+    // than the transfer itself), then handed to the digest as it is: no copy on this thread
+    // beyond the client's one out of the connection. The page's cadence stays the pacer's.
     platform::HttpsCallbacks callbacks;
+    callbacks.chunk_buffer = [this] { return slot_ = digest_.free_slot(); };
     callbacks.on_head = [this](const platform::HttpsHead& head) { return on_head(head); };
     callbacks.on_chunk = [this](std::span<const std::uint8_t> chunk) { return on_chunk(chunk); };
     callbacks.keep_going = [this] { return check_cancel(*run_.manager).has_value(); };
@@ -83,7 +84,12 @@ class ArchiveTransfer {
     if (Status checked = wait_while_paused(); !checked) return stop(checked.error());
     if (chunk.size() > run_.release.size - count_) return stop(kArchiveLargerThanPublished);
     if (!platform::write_all(file_->get(), std::as_bytes(chunk))) return stop(kDownloadNotSaved);
-    digest_.add(chunk);
+    if (chunk.data() == slot_.data()) {
+      digest_.add_filled(chunk.size());
+    } else {
+      digest_.add(chunk);  // a client that gathered it elsewhere
+    }
+    slot_ = {};
     count_ += chunk.size();
     if (Clock::time_point now = Clock::now(); pacer_.due(count_, now)) report_count(now);
     return true;
@@ -131,6 +137,7 @@ class ArchiveTransfer {
   const std::filesystem::path& path_;
   bool& created_;
   StreamedDigest& digest_;
+  std::span<std::uint8_t> slot_;  // the digest's slot lent to the client for the next chunk
   std::optional<platform::FileDescriptor> file_;
   std::uint64_t count_ = 0;
   Clock::time_point start_ = Clock::now();

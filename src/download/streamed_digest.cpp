@@ -1,6 +1,7 @@
 #include "download/streamed_digest.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace veldrin::download {
@@ -21,36 +22,47 @@ StreamedDigest::StreamedDigest() {
 StreamedDigest::~StreamedDigest() { stop(); }
 
 void StreamedDigest::add(std::span<const std::uint8_t> bytes) {
-  if (!worker_.joinable()) {
-    digest_.update(bytes);
-    return;
-  }
   while (!bytes.empty()) {
     const std::size_t length = std::min(bytes.size(), kDigestSliceBytes);
-    std::uint64_t slot = 0;
-    {
-      std::unique_lock lock(mutex_);
-      if (filled_ - hashed_ == kDigestRingSlots) {
-        writer_waiting_ = true;
-        room_ready_.wait(lock,
-                         [&] { return filled_ - hashed_ <= kDigestRingSlots - kWakeAfterSlots; });
-        writer_waiting_ = false;
-      }
-      slot = filled_;
-    }
-    // Outside the lock: the hashing thread never touches a slot that is not yet counted filled.
-    std::vector<std::uint8_t>& buffer = slots_[slot % kDigestRingSlots].bytes;
-    if (buffer.capacity() < kDigestSliceBytes) buffer.reserve(kDigestSliceBytes);
-    buffer.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    std::memcpy(free_slot().data(), bytes.data(), length);
+    add_filled(length);
     bytes = bytes.subspan(length);
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      ++filled_;
-      wake = hasher_waiting_ && filled_ - hashed_ >= kWakeAfterSlots;
-    }
-    if (wake) work_ready_.notify_one();
   }
+}
+
+std::span<std::uint8_t> StreamedDigest::free_slot() {
+  std::uint64_t slot = 0;
+  {
+    std::unique_lock lock(mutex_);
+    if (filled_ - hashed_ == kDigestRingSlots) {
+      writer_waiting_ = true;
+      room_ready_.wait(lock,
+                       [&] { return filled_ - hashed_ <= kDigestRingSlots - kWakeAfterSlots; });
+      writer_waiting_ = false;
+    }
+    slot = filled_;
+  }
+  // Outside the lock: the hashing thread never touches a slot that is not yet counted filled.
+  std::unique_ptr<std::uint8_t[]>& bytes = slots_[slot % kDigestRingSlots].bytes;
+  if (!bytes) bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kDigestSliceBytes);
+  return {bytes.get(), kDigestSliceBytes};
+}
+
+void StreamedDigest::add_filled(std::size_t length) {
+  Slot& filled = slots_[filled_ % kDigestRingSlots];
+  filled.length = std::min(length, kDigestSliceBytes);
+  if (!worker_.joinable()) {
+    // Without a thread the slot is hashed at once and is free again.
+    digest_.update({filled.bytes.get(), filled.length});
+    return;
+  }
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    ++filled_;
+    wake = hasher_waiting_ && filled_ - hashed_ >= kWakeAfterSlots;
+  }
+  if (wake) work_ready_.notify_one();
 }
 
 std::optional<std::string> StreamedDigest::finish() {
@@ -72,7 +84,8 @@ void StreamedDigest::hash_filled() {
       }
       slot = hashed_;
     }
-    digest_.update(slots_[slot % kDigestRingSlots].bytes);
+    const Slot& filled = slots_[slot % kDigestRingSlots];
+    digest_.update({filled.bytes.get(), filled.length});
     bool wake = false;
     {
       std::lock_guard lock(mutex_);

@@ -67,9 +67,9 @@ struct HttpsHead {
   std::vector<HttpsHeader> headers;  // as received, in order
 };
 
-// Chunking: a chunk is handed over when 4 MiB (or the request's chunk_bytes) are buffered or
-// 100 ms have passed since the chunk's first byte, whichever comes first, so a slow body still
-// reaches the caller steadily.
+// Chunking: a chunk is handed over when 4 MiB (or the request's chunk_bytes, or the callbacks'
+// chunk_buffer) are filled or 100 ms have passed since the chunk's first byte, whichever comes
+// first, so a slow body still reaches the caller steadily.
 inline constexpr std::size_t kHttpsChunkBytes = 4u << 20;
 inline constexpr std::chrono::milliseconds kHttpsChunkAge{100};
 
@@ -78,6 +78,11 @@ struct HttpsCallbacks {
   std::function<bool(const HttpsHead&)> on_head;
   // Each chunk in order. It may block (the connection is then not read). False stops.
   std::function<bool(std::span<const std::uint8_t>)> on_chunk;
+  // When set, where each chunk is gathered instead of the client's own buffer, for a caller
+  // that passes chunks on without copying them: asked before a chunk's first byte, the span
+  // sets that chunk's full size (in place of the request's chunk_bytes) and on_chunk is then
+  // handed its filled start. It may block. An empty span stops the transfer (kStopped).
+  std::function<std::span<std::uint8_t>()> chunk_buffer;
   // Polled while the transfer waits for the network (at least every 50 ms). False ends the
   // transfer with kCancelled, so a stalled server cannot hold the caller.
   std::function<bool()> keep_going;

@@ -236,20 +236,41 @@ TEST_F(InstallRun, ABodyOfManyChunksIsWrittenAndHashedWhole) {
 }
 
 TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
+  // A piece is copied in (add) or gathered in the slot the digest lends (free_slot, then
+  // add_filled), as the transfer does; in place, at most one slot.
+  struct Piece {
+    std::size_t size;
+    bool in_place = false;
+  };
   struct Case {
     const char* name;
-    std::vector<std::size_t> chunk_sizes;
+    std::vector<Piece> pieces;
   };
   constexpr std::size_t slice = kDigestSliceBytes;
+  std::vector<Piece> around_the_ring;  // in place, more than twice round, of changing fill
+  for (std::size_t i = 0; i < 2 * kDigestRingSlots + 3; ++i) {
+    around_the_ring.push_back({i % 3 == 0 ? slice : slice - 1 - i, true});
+  }
   const Case cases[] = {
       {"nothing", {}},
-      {"an empty chunk", {0}},
-      {"one chunk", {1000}},
-      {"many chunks of changing sizes", {1, 70000, 0, 3, 1 << 20, 17, 65536, 5, 300000, 2}},
+      {"an empty chunk", {{0}}},
+      {"one chunk", {{1000}}},
+      {"many chunks of changing sizes",
+       {{1}, {70000}, {0}, {3}, {1 << 20}, {17}, {65536}, {5}, {300000}, {2}}},
       // Pieces that end just before, at and just after a slot's end, then one that fills the
       // ring more than twice over, so the writer waits for room and every slot is reused.
       {"chunks across the slots and around the ring",
-       {slice - 1, 1, slice, slice + 1, 3, 2 * kDigestRingSlots * slice + 7, slice - 2, 5}},
+       {{slice - 1},
+        {1},
+        {slice},
+        {slice + 1},
+        {3},
+        {2 * kDigestRingSlots * slice + 7},
+        {slice - 2},
+        {5}}},
+      {"slots filled in place, around the ring", around_the_ring},
+      {"in place between copied chunks",
+       {{slice, true}, {3}, {1, true}, {slice + 5}, {0, true}, {slice - 7, true}, {2}}},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -257,13 +278,23 @@ TEST(StreamedDigest, IsTheDigestOfEveryAddedByteInOrder) {
     StreamedDigest streamed;
     filesystem::Sha256 whole;
     std::vector<std::uint8_t> chunk;
-    for (std::size_t size : c.chunk_sizes) {
-      chunk.resize(size);
+    for (const Piece& piece : c.pieces) {
+      chunk.resize(piece.size);
       for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
       whole.update(chunk);
-      streamed.add(chunk);
-      // The caller's buffer is its own again at once.
-      std::fill(chunk.begin(), chunk.end(), std::uint8_t{0xAA});
+      if (piece.in_place) {
+        std::span<std::uint8_t> slot = streamed.free_slot();
+        ASSERT_EQ(slot.size(), slice);
+        std::copy(chunk.begin(), chunk.end(), slot.begin());
+        // What lies past the filled length is not the file's.
+        std::fill(slot.begin() + static_cast<std::ptrdiff_t>(piece.size), slot.end(),
+                  std::uint8_t{0x55});
+        streamed.add_filled(piece.size);
+      } else {
+        streamed.add(chunk);
+        // The caller's buffer is its own again at once.
+        std::fill(chunk.begin(), chunk.end(), std::uint8_t{0xAA});
+      }
     }
     EXPECT_EQ(streamed.finish(), whole.finish());
   }

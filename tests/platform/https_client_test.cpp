@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -195,6 +196,40 @@ TEST(HttpsClient, HandsOverFullChunksAndPartialOnesAfterTheirAge) {
   Fetched slow = fetch(request_to(server, "/slow"));
   ASSERT_EQ(slow.outcome.end, HttpsEnd::kComplete);
   EXPECT_EQ(slow.chunks, (std::vector<std::string>{"0123456789", "yz"}));
+}
+
+TEST(HttpsClient, GathersEachChunkInTheBufferTheCallerLends) {
+  testing::TlsServer server;
+  const std::string body(1'000'000, 'b');
+  server.set_handler([&](const testing::RecordedRequest&) -> testing::ScriptedResponse {
+    return simple_response(200, body);
+  });
+  // Three buffers lent in turn, of a size no read of the connection lines up with; each is
+  // scribbled over once it is handed back, as a caller that reuses it at once would.
+  constexpr std::size_t kLent = 100'003;
+  std::vector<std::vector<std::uint8_t>> buffers(3, std::vector<std::uint8_t>(kLent));
+  std::size_t lent = 0;
+  std::vector<std::string> chunks;
+  bool each_in_its_buffer = true;
+  HttpsCallbacks callbacks;
+  callbacks.chunk_buffer = [&] { return std::span(buffers[++lent % buffers.size()]); };
+  callbacks.on_chunk = [&](std::span<const std::uint8_t> chunk) {
+    each_in_its_buffer =
+        each_in_its_buffer && chunk.data() == buffers[lent % 3].data() && chunk.size() <= kLent;
+    chunks.emplace_back(chunk.begin(), chunk.end());
+    std::fill(buffers[lent % 3].begin(), buffers[lent % 3].end(), std::uint8_t{'x'});
+    return true;
+  };
+  ASSERT_EQ(https_get(request_to(server, "/"), callbacks).end, HttpsEnd::kComplete);
+  EXPECT_TRUE(each_in_its_buffer);
+  EXPECT_EQ(lent, chunks.size());  // a buffer only for a chunk that then came
+  EXPECT_TRUE(joined(chunks) == body);
+
+  // No buffer to lend: the transfer stops before any chunk.
+  chunks.clear();
+  callbacks.chunk_buffer = [] { return std::span<std::uint8_t>(); };
+  EXPECT_EQ(https_get(request_to(server, "/"), callbacks).end, HttpsEnd::kStopped);
+  EXPECT_TRUE(chunks.empty());
 }
 
 TEST(HttpsClient, CancelIsSeenWhileTheServerStalls) {

@@ -50,8 +50,12 @@ struct Transfer {
   bool head_complete = false;        // a final (non-1xx) head has ended
   std::optional<HttpsHead> delivered_head;
 
-  std::vector<std::uint8_t> buffer;
-  std::size_t chunk_bytes = kHttpsChunkBytes;
+  // Of the request's chunk size unless the caller lends one; left uninitialised, so a short
+  // body touches only what it fills.
+  std::unique_ptr<std::uint8_t[]> own_buffer;
+  std::size_t own_size = 0;
+  std::span<std::uint8_t> chunk;  // where the chunk being gathered goes; empty before it
+  std::size_t filled = 0;         // of chunk
   Clock::time_point first_byte{};
   std::uint64_t body_bytes = 0;
 
@@ -76,17 +80,29 @@ struct Transfer {
     return true;
   }
 
+  // Where the next chunk goes, taken before its first byte. False when the caller stopped.
+  bool begin_chunk() {
+    chunk =
+        callbacks->chunk_buffer ? callbacks->chunk_buffer() : std::span(own_buffer.get(), own_size);
+    if (chunk.empty()) {
+      own_end = HttpsEnd::kStopped;
+      return false;
+    }
+    first_byte = Clock::now();
+    return true;
+  }
+
   bool flush_chunk() {
-    if (buffer.empty()) return true;
-    bool go_on = !callbacks->on_chunk || callbacks->on_chunk(buffer);
-    buffer.clear();
+    if (filled == 0) return true;
+    bool go_on = !callbacks->on_chunk || callbacks->on_chunk(chunk.first(filled));
+    // A lent buffer is the caller's again; the next chunk asks for one anew.
+    chunk = {};
+    filled = 0;
     if (!go_on) own_end = HttpsEnd::kStopped;
     return go_on;
   }
 
-  bool chunk_is_due() const {
-    return !buffer.empty() && Clock::now() - first_byte >= kHttpsChunkAge;
-  }
+  bool chunk_is_due() const { return filled > 0 && Clock::now() - first_byte >= kHttpsChunkAge; }
 };
 
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
@@ -126,12 +142,12 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   auto bytes = reinterpret_cast<const std::uint8_t*>(data);
   std::size_t taken = 0;
   while (taken < length) {
-    if (transfer.buffer.empty()) transfer.first_byte = Clock::now();
-    std::size_t room = transfer.chunk_bytes - transfer.buffer.size();
-    std::size_t piece = std::min(room, length - taken);
-    transfer.buffer.insert(transfer.buffer.end(), bytes + taken, bytes + taken + piece);
+    if (transfer.chunk.empty() && !transfer.begin_chunk()) return CURL_WRITEFUNC_ERROR;
+    std::size_t piece = std::min(transfer.chunk.size() - transfer.filled, length - taken);
+    std::memcpy(transfer.chunk.data() + transfer.filled, bytes + taken, piece);
+    transfer.filled += piece;
     taken += piece;
-    if (transfer.buffer.size() >= transfer.chunk_bytes && !transfer.flush_chunk()) {
+    if (transfer.filled == transfer.chunk.size() && !transfer.flush_chunk()) {
       return CURL_WRITEFUNC_ERROR;
     }
   }
@@ -284,8 +300,10 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
   transfer.easy = easy.get();
   transfer.callbacks = &callbacks;
   transfer.request = &request;
-  transfer.chunk_bytes = std::max<std::size_t>(1, request.chunk_bytes.value_or(kHttpsChunkBytes));
-  transfer.buffer.reserve(transfer.chunk_bytes);
+  if (!callbacks.chunk_buffer) {
+    transfer.own_size = std::max<std::size_t>(1, request.chunk_bytes.value_or(kHttpsChunkBytes));
+    transfer.own_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(transfer.own_size);
+  }
   ProxyChoice proxy = choose_proxy(request.url, [&](std::string_view name) {
     return read_environment(request.environment, name);
   });
@@ -319,7 +337,7 @@ HttpsOutcome https_get(const HttpsRequest& request, HttpsCallbacks& callbacks) {
       break;
     }
     int wait_ms = kPollStepMs;
-    if (!transfer.buffer.empty()) {
+    if (transfer.filled > 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           kHttpsChunkAge - (Clock::now() - transfer.first_byte));
       wait_ms = static_cast<int>(std::clamp<long long>(left.count() + 1, 1, kPollStepMs));
